@@ -18,10 +18,11 @@
 //   sets. Do not set FileName or FileType: the I/O object does.
 // - A file with an alpha plane or transparency: Allocate `alpha` (8 bits, the image's size, 255 =
 //   opaque) and fill it; the I/O object hands it to the image. Leave it empty otherwise.
-// - Failure: progress.Abort() and return. No exceptions for bad data (the JPEG reader may throw
+// - Failure: progress.Abort(reason, detail) and return (io_failure.h lists the reasons). No exceptions for bad data (the JPEG reader may throw
 //   its own error type after aborting, as its format rules say). When the signature does not
 //   match, return before touching `image`, so the previous image stays.
-// - After each row call progress.Row() and stop when progress.Aborted().
+// - After each row call progress.Row() and stop when progress.Aborted(): it also turns true
+//   when the caller's stop token is triggered, so a stop takes effect within a row.
 // - The JPEG reader fills JpegMarkers and applies the EXIF resolution itself; the I/O object
 //   derives IptcInfo from an APP13 marker after the reader returns.
 //
@@ -45,9 +46,12 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
+#include <string_view>
 #include <utility>
 
 #include "formats/byte_io.h"
+#include "formats/io_failure.h"
 #include "formats/io_params.h"
 #include "imaging/image_buffer.h"
 #include "imaging/pixel_kind.h"
@@ -59,18 +63,28 @@ namespace luma {
 constexpr int64_t kDefaultMaxPixels = 1'000'000'000;
 
 // The progress record handed to every reader and writer: the progress handler, the I/O object's
-// abort flag, a per-row factor and a row counter, plus the read limits and the background colour.
+// abort flag and failure reason, the caller's stop token, a per-row factor and a row counter,
+// plus the read limits and the background colour.
 class TIOProgress {
 public:
     TIOProgress(bool& aborting, std::function<void(int32_t)> onProgress,
-                int64_t maxPixels = kDefaultMaxPixels, TColor background = clWhite)
+                int64_t maxPixels = kDefaultMaxPixels, TColor background = clWhite,
+                TIOFailureInfo* failure = nullptr, std::stop_token stop = {})
         : aborting_(&aborting), onProgress_(std::move(onProgress)), maxPixels_(maxPixels),
-          background_(background) {}
+          background_(background), failure_(failure), stop_(std::move(stop)) {}
 
-    // The abort flag: set on failure, polled after every row.
-    bool Aborted() const { return *aborting_; }
-    void Abort() { *aborting_ = true; }
+    // The abort flag: set on failure or when a stop was requested; polled after every row.
+    bool Aborted() {
+        if (!*aborting_ && stop_.stop_requested()) Abort(TIOFailure::Stopped);
+        return *aborting_;
+    }
+    // Sets the abort flag and records the reason (the first one recorded stays).
+    void Abort(TIOFailure reason = TIOFailure::Unspecified, std::string_view detail = {}) {
+        *aborting_ = true;
+        if (failure_ != nullptr) failure_->Set(reason, detail);
+    }
     bool* AbortFlag() { return aborting_; }
+    const std::stop_token& StopToken() const { return stop_; }
 
     // Starts counting `rows` rows (rows x passes for multi-pass data): factor = 100 / rows.
     void SetRows(int64_t rows) {
@@ -100,15 +114,21 @@ private:
     int64_t done_ = 0;
     int64_t maxPixels_;
     TColor background_;
+    TIOFailureInfo* failure_;
+    std::stop_token stop_;
 };
 
 // True when width and height are positive and width x height is within the pixel budget;
 // otherwise aborts and returns false. Call before allocating from header values.
 inline bool CheckImageSize(TIOProgress& progress, int64_t width, int64_t height) {
     int64_t pixels = 0;
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
-        !CheckedMul(width, height, pixels) || pixels > progress.MaxPixels()) {
-        progress.Abort();
+    if (width <= 0 || height <= 0) {
+        progress.Abort(TIOFailure::CorruptHeader, "image size");
+        return false;
+    }
+    if (width > INT32_MAX || height > INT32_MAX || !CheckedMul(width, height, pixels) ||
+        pixels > progress.MaxPixels()) {
+        progress.Abort(TIOFailure::TooLarge);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "formats/image_io.h"
 
+#include <optional>
 #include <utility>
 
 #include "imaging/plane_mask.h"
@@ -70,7 +71,17 @@ void TImageIO::SetBackground(TColor color) {
 TIOProgress TImageIO::MakeProgress() {
     std::function<void(int32_t)> report;
     if (OnProgress) report = [this](int32_t percent) { OnProgress(*this, percent); };
-    return TIOProgress(Aborting, std::move(report), MaxPixels, Background());
+    return TIOProgress(Aborting, std::move(report), MaxPixels, Background(), &Failure, StopToken);
+}
+
+void TImageIO::BeginWork() {
+    Aborting = true;
+    Failure.Clear();
+}
+
+void TImageIO::Fail(TIOFailure reason, std::string_view detail) {
+    Aborting = true;
+    Failure.Set(reason, detail);
 }
 
 void TImageIO::FinishWork() {
@@ -82,23 +93,30 @@ void TImageIO::FinishWork() {
 
 void TImageIO::LoadFromFile(const std::string& fileName) {
     const int32_t fileType = LoadFileTypeOf(fileName);
+    BeginWork();
     if (fileType == ftNone) {
         params_.FileType = ftNone;
-        Aborting = true;
+        Fail(TIOFailure::UnknownExtension);
         return;
     }
-    Aborting = true;
     params_.ClearFileInfo();
-    const std::vector<uint8_t> data = ReadWholeFile(fileName);  // throws; Aborting stays set
+    std::vector<uint8_t> data;
+    try {
+        data = ReadWholeFile(fileName);
+    } catch (const EFileStreamError& e) {
+        Fail(TIOFailure::CannotOpen, e.what());  // Aborting stays set
+        throw;
+    }
     RunReader(*FindFormat(fileType), data, fileName);
 }
 
 void TImageIO::LoadFromBytes(std::span<const uint8_t> data, int32_t fileType,
                              const std::string& fileName) {
     const TFormatInfo* format = FindFormat(fileType);
-    Aborting = true;
+    BeginWork();
     if (format == nullptr) {
         params_.FileType = ftNone;
+        Fail(TIOFailure::FormatNotAvailable);
         return;
     }
     params_.ClearFileInfo();
@@ -119,8 +137,9 @@ void TImageIO::RunReader(const TFormatInfo& format, std::span<const uint8_t> dat
     if (format.Reader != nullptr) {
         TIOProgress progress = MakeProgress();
         format.Reader(data, *image_, params_, alpha, progress);
+        if (Aborting) Failure.Set(TIOFailure::Unspecified);
     } else {
-        Aborting = true;
+        Fail(TIOFailure::FormatNotAvailable);
     }
 
     if (!alpha.Empty() && alpha.Width() == image_->Width() && alpha.Height() == image_->Height())
@@ -153,15 +172,17 @@ void TImageIO::AfterJpegRead() {
 void TImageIO::SaveToFile(const std::string& fileName) {
     const int32_t fileType = SaveFileTypeOf(fileName);
     if (fileType == ftNone) {
-        Aborting = true;
+        BeginWork();
+        Fail(TIOFailure::UnknownExtension);
         return;
     }
     SaveAs(fileType, fileName);
 }
 
 bool TImageIO::PrepareSave(int32_t fileType) {
-    Aborting = true;
+    BeginWork();
     if (image_->Empty()) {
+        Fail(TIOFailure::EmptyImage);
         FinishWork();
         return false;
     }
@@ -190,24 +211,34 @@ void TImageIO::RunWriter(const TFormatInfo& format, TOutputStream& output) {
     TIOProgress progress = MakeProgress();
     try {
         format.Writer(output, *image_, params_, alpha, progress);
+    } catch (const std::exception& e) {
+        Fail(TIOFailure::LibraryError, e.what());
+        throw;
     } catch (...) {
-        Aborting = true;
+        Fail(TIOFailure::Unspecified);
         throw;
     }
+    if (Aborting) Failure.Set(output.Failed() ? TIOFailure::CannotWrite : TIOFailure::Unspecified);
 }
 
 void TImageIO::SaveAs(int32_t fileType, const std::string& fileName) {
-    Aborting = true;
+    BeginWork();
     const TFormatInfo* format = FindFormat(fileType);
-    if (format == nullptr || format->Writer == nullptr) return;
+    if (format == nullptr || format->Writer == nullptr) return Fail(TIOFailure::FormatNotAvailable);
     if (!PrepareSave(fileType)) return;
-    TSafeFileOutput output(fileName);  // throws; Aborting stays set
-    RunWriter(*format, output);        // an exception discards the temporary file
+    std::optional<TSafeFileOutput> output;
+    try {
+        output.emplace(fileName);
+    } catch (const EFileStreamError& e) {
+        Fail(TIOFailure::CannotWrite, e.what());  // Aborting stays set
+        throw;
+    }
+    RunWriter(*format, *output);  // an exception discards the temporary file
     if (!Aborting) {
         try {
-            if (!output.Commit()) Aborting = true;
-        } catch (...) {
-            Aborting = true;
+            if (!output->Commit()) Fail(TIOFailure::CannotWrite);
+        } catch (const std::exception& e) {
+            Fail(TIOFailure::CannotWrite, e.what());
             throw;
         }
     }
@@ -215,9 +246,9 @@ void TImageIO::SaveAs(int32_t fileType, const std::string& fileName) {
 }
 
 void TImageIO::SaveToStream(int32_t fileType, TOutputStream& output) {
-    Aborting = true;
+    BeginWork();
     const TFormatInfo* format = FindFormat(fileType);
-    if (format == nullptr || format->Writer == nullptr) return;
+    if (format == nullptr || format->Writer == nullptr) return Fail(TIOFailure::FormatNotAvailable);
     if (!PrepareSave(fileType)) return;
     RunWriter(*format, output);
     FinishWork();

@@ -7,7 +7,8 @@
 // and FileType then name the failed file); an unknown extension sets Aborting and touches nothing.
 // Opening a file that cannot be read, or creating one that cannot be written, throws
 // EFileStreamError with Aborting left True; the JPEG and PNG writers throw their own errors.
-// Nothing is ever shown to the user.
+// Nothing is ever shown to the user. Beside Aborting, Failure holds the first reason found
+// (io_failure.h); a triggered StopToken ends a read or write within a row with Failure Stopped.
 //
 // Saves never damage what they replace: the writer's output goes to a temporary file next to the
 // destination, which takes the destination's place only when the writer finished without
@@ -20,9 +21,11 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "formats/format_codec.h"
+#include "formats/io_failure.h"
 #include "formats/io_params.h"
 #include "formats/safe_output.h"
 #include "imaging/image_buffer.h"
@@ -83,6 +86,10 @@ public:
 
     // Set when a read or write failed or was stopped.
     bool Aborting = false;
+    // Why the last read or write set Aborting (None after a success); cleared when one starts.
+    TIOFailureInfo Failure;
+    // Stops a read or write in progress (checked after every row); empty: never stops.
+    std::stop_token StopToken;
     // Never set by this system: the 12-byte stream wrapper and square-pixel adjustment.
     bool StreamHeaders = false;
     bool AutoAdjustDPI = false;
@@ -125,6 +132,9 @@ private:
     bool PrepareSave(int32_t fileType);
     void RunWriter(const TFormatInfo& format, TOutputStream& output);
     void FinishWork();
+    // Starts a read or write: Aborting set until the work succeeds, no reason yet.
+    void BeginWork();
+    void Fail(TIOFailure reason, std::string_view detail = {});
 
     TIOParamsVals params_;
     std::unique_ptr<TImageBuffer> ownImage_;

@@ -36,24 +36,27 @@ const uint8_t* TRgbRows::Row(int32_t y) const {
 }
 
 TColorQuantizer::TColorQuantizer(const TRgbRows& image, int32_t colors, TRGB* palette,
-                                 int32_t quality)
+                                 int32_t quality, const std::stop_token& stop)
     : colors_(LimitColors(colors)) {
-    Learn(image, palette, quality);
+    Learn(image, palette, quality, stop);
 }
 
 TColorQuantizer::TColorQuantizer(const TImageBuffer& image, int32_t colors, TRGB* palette,
-                                 int32_t quality)
+                                 int32_t quality, const std::stop_token& stop)
     : colors_(LimitColors(colors)) {
     if (image.PixelKind() == pk24RGB) {
-        Learn(TRgbRows(image), palette, quality);
+        Learn(TRgbRows(image), palette, quality, stop);
     } else {
-        Learn(TRgbRows(nullptr, 0, 0, 0), palette, quality);
+        Learn(TRgbRows(nullptr, 0, 0, 0), palette, quality, stop);
     }
 }
 
+bool TColorQuantizer::Stopped() const { return network_ != nullptr && network_->Stopped(); }
+
 TColorQuantizer::~TColorQuantizer() = default;
 
-void TColorQuantizer::Learn(const TRgbRows& image, TRGB* palette, int32_t quality) {
+void TColorQuantizer::Learn(const TRgbRows& image, TRGB* palette, int32_t quality,
+                            const std::stop_token& stop) {
     if (colors_ == 256 && TryGray(image, palette)) {
         path_ = qpGray;
         return;
@@ -73,7 +76,8 @@ void TColorQuantizer::Learn(const TRgbRows& image, TRGB* palette, int32_t qualit
     path_ = qpNetwork;
     const int64_t pixels = static_cast<int64_t>(image.Width()) * image.Height();
     network_ = std::make_unique<TNeuQuant>(image, colors_,
-                                           TNeuQuant::SamplingFactor(pixels, quality));
+                                           TNeuQuant::SamplingFactor(pixels, quality), stop);
+    if (network_->Stopped()) return;
     network_->WritePalette(palette);
     paletteCount_ = colors_;
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "imaging/pixel_kind.h"
@@ -62,11 +63,14 @@ public:
     // Learns a palette of `colors` colours (limited to 1 .. kMaxColors) from a 24-bit image and
     // writes it into `palette` (room for `colors` entries). quality -1 chooses the network's
     // sampling factor from the image size; 0..100 gives it directly (100 = every pixel).
-    TColorQuantizer(const TRgbRows& image, int32_t colors, TRGB* palette, int32_t quality = -1);
+    // A stop request ends the network's learning early (Stopped() then tells; the palette is
+    // not usable).
+    TColorQuantizer(const TRgbRows& image, int32_t colors, TRGB* palette, int32_t quality = -1,
+                    const std::stop_token& stop = {});
     // The same over a buffer; a buffer that is not pk24RGB counts as an image without pixels
     // (the exact path with no colours).
     TColorQuantizer(const TImageBuffer& image, int32_t colors, TRGB* palette,
-                    int32_t quality = -1);
+                    int32_t quality = -1, const std::stop_token& stop = {});
     ~TColorQuantizer();
     TColorQuantizer(const TColorQuantizer&) = delete;
     TColorQuantizer& operator=(const TColorQuantizer&) = delete;
@@ -84,11 +88,12 @@ public:
     // The requested number of colours n.
     int32_t Colors() const { return colors_; }
     TPath Path() const { return path_; }
+    bool Stopped() const;
     // How many palette entries the chosen path wrote (0 .. n).
     int32_t PaletteCount() const { return paletteCount_; }
 
 private:
-    void Learn(const TRgbRows& image, TRGB* palette, int32_t quality);
+    void Learn(const TRgbRows& image, TRGB* palette, int32_t quality, const std::stop_token& stop);
     bool TryGray(const TRgbRows& image, TRGB* palette);
     bool TryExact(const TRgbRows& image, TRGB* palette);
     int32_t ExactIndex(uint32_t key) const;

@@ -3,7 +3,10 @@
 //
 // Every operation follows the same frame: do nothing when there is no image or its kind is not
 // accepted (Begin), transform the buffer in place (reporting row progress through OnProgress
-// when set), then tell the owner of the image that it changed (Changed). No undo copies are
+// when set), then tell the owner of the image that it changed (Changed). The long operations
+// (Resample, the colour reductions, Rotate) poll StopToken after every row: a stopped operation
+// returns early, leaves the image as it was (a colour reduction stopped while mapping pixels
+// leaves it partly reduced) and does not call Changed; the caller discards the work. No undo copies are
 // kept: AutoUndo and UndoLimit are carried as settings only.
 //
 // The operations are implemented in several files: the frame and ConvertTo24Bit in
@@ -12,10 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <utility>
 
 #include "imaging/pixel_kind.h"
 #include "imaging/resample_filter.h"
+#include "util/work_control.h"
 
 namespace luma {
 
@@ -46,6 +51,9 @@ public:
     void SetOnChanged(TChangedHandler handler) { onChanged_ = std::move(handler); }
 
     TProgressHandler OnProgress;
+    // Asks the operation in progress to stop (see above); empty: never stops.
+    std::stop_token StopToken;
+    bool StopRequested() const { return StopToken.stop_requested(); }
     bool AutoUndo = true;
     int32_t UndoLimit = 1;
     // Background used by Rotate when its background argument is 0xFFFFFFFF (-1).
@@ -85,6 +93,8 @@ public:
     void Progress(int64_t done, int64_t total) const {
         if (OnProgress) OnProgress(ProgressPercent(done, total));
     }
+    // The progress handler and stop token as one control for the algorithms.
+    TWorkControl Work() const { return TWorkControl(OnProgress, StopToken); }
     // Tells the owner that the image changed.
     void Changed() const {
         if (onChanged_) onChanged_();

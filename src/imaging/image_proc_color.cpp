@@ -17,8 +17,10 @@ constexpr int32_t kMaxColors = 1024;
 
 // Replaces every pixel of a 24-bit image by its palette colour; `palette` has room for
 // `colors` entries and receives the learnt palette.
-void Reduce(const TImageProc& proc, TImageBuffer& image, int32_t colors, TRGB* palette) {
-    TColorQuantizer quantizer(image, colors, palette, -1);
+// False when stopped (while learning the image is untouched; while mapping it is partly mapped).
+bool Reduce(const TImageProc& proc, TImageBuffer& image, int32_t colors, TRGB* palette) {
+    TColorQuantizer quantizer(image, colors, palette, -1, proc.StopToken);
+    if (quantizer.Stopped()) return false;
     const int32_t width = image.Width();
     const int32_t height = image.Height();
     // The gray ramp and the image's own colours map every pixel to itself.
@@ -37,7 +39,9 @@ void Reduce(const TImageProc& proc, TImageBuffer& image, int32_t colors, TRGB* p
             }
         }
         proc.Progress(y + 1, height);
+        if (proc.StopRequested()) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -55,8 +59,7 @@ void TImageProc::ConvertTo(int32_t colors, bool threshold) {
     }
     if (colors > kMaxColors) return;
     std::vector<TRGB> palette(static_cast<size_t>(colors));
-    Reduce(*this, *image, colors, palette.data());
-    Changed();
+    if (Reduce(*this, *image, colors, palette.data())) Changed();
 }
 
 void TImageProc::ConvertToPalette(int32_t colors, TRGB* palette, bool threshold) {
@@ -73,8 +76,7 @@ void TImageProc::ConvertToPalette(int32_t colors, TRGB* palette, bool threshold)
         return;
     }
     if (colors > kMaxColors) return;
-    Reduce(*this, *image, colors, palette);
-    Changed();
+    if (Reduce(*this, *image, colors, palette)) Changed();
 }
 
 template <typename PackRow>
@@ -87,6 +89,7 @@ void TImageProc::ToOneBit(TImageBuffer& image, PackRow packRow) {
     for (int32_t y = 0; y < height; ++y) {
         packRow(image.ScanLine(y), width, y, bits.ScanLine(y));
         Progress(y + 1, height);
+        if (StopRequested()) return;
     }
     image.CopyImageFrom(bits);
     Changed();

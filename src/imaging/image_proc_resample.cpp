@@ -51,11 +51,13 @@ void TImageProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter f
     TImageBuffer scratch;
     scratch.SetTempFileThreshold(image->TempFileThreshold());
     scratch.Allocate(tw, th, kind);
+    const TResampleProgress work = Work();
     if (filter == rfNone) {
-        ScalePlain(*image, scratch, OnProgress);
+        ScalePlain(*image, scratch, work);
     } else {
-        ScaleFiltered(*image, scratch, filter, OnProgress);
+        ScaleFiltered(*image, scratch, filter, work);
     }
+    if (work.StopRequested()) return;  // the scratch buffer is unfinished: keep the image
 
     TPlaneMask alpha;
     if (image->HasAlphaChannel()) alpha.CopyFrom(*image->AlphaPlane());

@@ -51,8 +51,9 @@ bool WholeQuarterMultiple(double angle) {
     return std::trunc(angle) == angle && std::fmod(angle, 90.0) == 0.0;
 }
 
-// The 24-bit and 8-bit rotation: whole quarter turns, then three shears for the rest.
-void RotateBytes(TImageBuffer& image, double angle, bool smooth, const uint8_t* background,
+// The 24-bit and 8-bit rotation: whole quarter turns, then three shears for the rest. False
+// when stopped: the image is left as it was.
+bool RotateBytes(TImageBuffer& image, double angle, bool smooth, const uint8_t* background,
                  const TRotateProgress& progress) {
     const int32_t bpp = image.PixelKind() == pk24RGB ? 3 : 1;
     // Thousandths of a degree, reduced to one turn (the sign is kept). fmod of the truncated
@@ -82,18 +83,21 @@ void RotateBytes(TImageBuffer& image, double angle, bool smooth, const uint8_t* 
     }
     if (c == 0) {
         if (turns != 0) Replace(image, turned);
-        return;
+        return true;
     }
     TImageBuffer& current = turns != 0 ? turned : image;
     const TShearGeometry geometry = ComputeShearGeometry(c, current.Width(), current.Height());
     TImageBuffer result;
     Prepare(result, image, geometry.w2, geometry.o, image.PixelKind());
     ShearRotate(ViewOf(current), ViewOf(result), bpp, geometry, smooth, background, progress);
+    if (progress.StopRequested()) return false;
     Replace(image, result);
+    return true;
 }
 
 // The 1-bit rotation: exact turns for 90, -90 / 270 and +-180, inverse mapping otherwise.
-void Rotate1Bit(TImageBuffer& image, double angle, bool white, const TRotateProgress& progress) {
+// False when stopped (the image is left as it was).
+bool Rotate1Bit(TImageBuffer& image, double angle, bool white, const TRotateProgress& progress) {
     const int32_t w = image.Width();
     const int32_t h = image.Height();
     TImageBuffer target;
@@ -109,7 +113,9 @@ void Rotate1Bit(TImageBuffer& image, double angle, bool white, const TRotateProg
         Prepare(target, image, map.width, map.height, pk1Bit);
         InverseMapRotate1Bit(ViewOf(image), ViewOf(target), map, white, progress);
     }
+    if (progress.StopRequested()) return false;
     Replace(image, target);
+    return true;
 }
 
 // The 8-bit rotation that goes with the 1-bit one (alpha planes of 1-bit images).
@@ -131,14 +137,17 @@ void RotateInverse8Bit(TImageBuffer& plane, double angle, uint8_t background) {
     Replace(plane, target);
 }
 
-void RotateSmooth(TImageBuffer& image, double angle, int32_t method, const uint8_t* background,
+// False when stopped (the image is left as it was).
+bool RotateSmooth(TImageBuffer& image, double angle, int32_t method, const uint8_t* background,
                   const TRotateProgress& progress) {
     const int32_t bpp = image.PixelKind() == pk24RGB ? 3 : 1;
     const TSmoothSize size = ComputeSmoothSize(angle, image.Width(), image.Height());
     TImageBuffer result;
     Prepare(result, image, size.width, size.height, image.PixelKind());
     SmoothRotate(ViewOf(image), ViewOf(result), bpp, angle, method, background, progress);
+    if (progress.StopRequested()) return false;
     Replace(image, result);
+    return true;
 }
 
 }  // namespace
@@ -158,15 +167,16 @@ void TImageProc::Rotate(double angle, bool smooth, uint8_t method, TColor backgr
     if (hasAlpha) alpha.Assign(*image->AlphaPlane());
 
     const bool is24 = image->PixelKind() == pk24RGB;
+    const TRotateProgress work = Work();
     if (smooth && method != 0 && !WholeQuarterMultiple(angle) && is24) {
-        RotateSmooth(*image, angle, method, pixel, OnProgress);
+        if (!RotateSmooth(*image, angle, method, pixel, work)) return;
         if (hasAlpha) RotateSmooth(alpha, angle, method, &transparent, {});
     } else if (is24) {
-        RotateBytes(*image, angle, smooth, pixel, OnProgress);
+        if (!RotateBytes(*image, angle, smooth, pixel, work)) return;
         if (hasAlpha) RotateBytes(alpha, angle, smooth, &transparent, {});
     } else {
         const bool white = rgb.r != 0 && rgb.g != 0 && rgb.b != 0;
-        Rotate1Bit(*image, angle, white, OnProgress);
+        if (!Rotate1Bit(*image, angle, white, work)) return;
         if (hasAlpha) RotateInverse8Bit(alpha, angle, transparent);
     }
     if (hasAlpha) image->AlphaChannel().Assign(alpha);

@@ -54,13 +54,14 @@ int32_t TNeuQuant::SamplingFactor(int64_t pixels, int32_t quality) {
     return static_cast<int32_t>((100.0 - quality) / 100.0 * 29.0) + 1;
 }
 
-TNeuQuant::TNeuQuant(const TRgbRows& image, int32_t colors, int32_t samplingFactor)
+TNeuQuant::TNeuQuant(const TRgbRows& image, int32_t colors, int32_t samplingFactor,
+                     const std::stop_token& stop)
     : colors_(colors) {
-    Learn(image, samplingFactor < 1 ? 1 : samplingFactor);
+    Learn(image, samplingFactor < 1 ? 1 : samplingFactor, stop);
     BuildIndex();
 }
 
-void TNeuQuant::Learn(const TRgbRows& image, int32_t samplingFactor) {
+void TNeuQuant::Learn(const TRgbRows& image, int32_t samplingFactor, const std::stop_token& stop) {
     const int32_t n = colors_;
     const size_t count = static_cast<size_t>(n);
     // Separate arrays, padded to whole groups of eight neurons, let the competition run over
@@ -185,6 +186,10 @@ void TNeuQuant::Learn(const TRgbRows& image, int32_t samplingFactor) {
 
         ++sample;
         if (sample % delta == 0) {
+            if (stop.stop_requested()) {
+                stopped_ = true;
+                break;
+            }
             alpha -= alpha / alphaDec;
             radius -= radius / kRadiusDecrease;
             rad = RadFromRadius(radius);

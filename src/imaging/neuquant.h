@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "imaging/pixel_kind.h"
@@ -26,8 +27,10 @@ public:
     // from the size, 0..100 sets it (100 = every pixel).
     static int32_t SamplingFactor(int64_t pixels, int32_t quality);
 
-    // Learns `colors` (>= 1) neurons from a 24-bit image with at least one pixel.
-    TNeuQuant(const TRgbRows& image, int32_t colors, int32_t samplingFactor);
+    // Learns `colors` (>= 1) neurons from a 24-bit image with at least one pixel. A stop is
+    // seen after every hundredth of the samples; the network is then only partly learnt.
+    TNeuQuant(const TRgbRows& image, int32_t colors, int32_t samplingFactor,
+              const std::stop_token& stop = {});
 
     // Entry i of the learnt palette (neuron i before the index was sorted).
     void WritePalette(TRGB* palette) const;
@@ -35,6 +38,8 @@ public:
     int32_t Search(uint8_t blue, uint8_t green, uint8_t red) const;
 
     int32_t Colors() const { return colors_; }
+    // Whether learning ended early on a stop request.
+    bool Stopped() const { return stopped_; }
 
 private:
     struct TNeuron {
@@ -44,10 +49,11 @@ private:
         int32_t index;
     };
 
-    void Learn(const TRgbRows& image, int32_t samplingFactor);
+    void Learn(const TRgbRows& image, int32_t samplingFactor, const std::stop_token& stop);
     void BuildIndex();
 
     int32_t colors_;
+    bool stopped_ = false;
     std::vector<TNeuron> network_;  // learning order; after learning, sorted by green
     std::vector<TRGB> palette_;     // the learnt colours in palette order
     std::array<int32_t, 256> greenStart_{};

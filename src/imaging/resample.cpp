@@ -170,7 +170,8 @@ void ScalePlain(const TImageBuffer& source, TImageBuffer& target, const TResampl
             break;
         default: break;
         }
-        if (progress) progress(static_cast<int32_t>(static_cast<double>(y + 1) * (100.0 / (dh + 0.5))));
+        progress(static_cast<int32_t>(static_cast<double>(y + 1) * (100.0 / (dh + 0.5))));
+        if (progress.StopRequested()) return;
     }
 }
 

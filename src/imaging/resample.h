@@ -12,17 +12,18 @@
 // The target must already be allocated at its size and kind; scalers never reallocate it.
 
 #include <cstdint>
-#include <functional>
 
 #include "imaging/resample_filter.h"
+#include "util/work_control.h"
 
 namespace luma {
 
 class TImageBuffer;
 class TPlaneMask;
 
-// Receives a percentage 0..100 as the work goes on; may be empty.
-using TResampleProgress = std::function<void(int32_t percent)>;
+// Receives a percentage 0..100 as the work goes on and carries the stop token, polled after
+// every target row (a stopped scaler leaves the rest of the target unwritten); may be empty.
+using TResampleProgress = TWorkControl;
 
 // Which implementation of the filtered scaler's inner loops to use. Both give identical pixels;
 // Plain exists as the portable fallback and to check the vector code against.

@@ -145,6 +145,7 @@ void RunAreaScale(const TScaleJob& job, bool bicubic) {
             }
         }
         job.Report(static_cast<int32_t>(static_cast<double>(t + 1) * (100.0 / (dh + 0.5))));
+        if (job.Stopped()) return;
     }
 }
 

@@ -28,8 +28,10 @@ struct TScaleJob {
 
     int32_t TargetChannels() const { return grayTo24 ? 3 : channels; }
     void Report(int32_t percent) const {
-        if (progress != nullptr && *progress) (*progress)(percent);
+        if (progress != nullptr) (*progress)(percent);
     }
+    // Polled after every row: a stopped job returns with the target unfinished.
+    bool Stopped() const { return progress != nullptr && progress->StopRequested(); }
 };
 
 // Filters rfTriangle .. rfLinear. Needs source and target of at least 1 x 1.

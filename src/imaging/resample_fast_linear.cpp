@@ -105,6 +105,7 @@ void RunFastLinear(const TScaleJob& job) {
             }
         }
         job.Report(static_cast<int32_t>(static_cast<double>(r) * progressStep));
+        if (job.Stopped()) return;
     }
 
     const bool yInterpolate = yr > 1.0;
@@ -129,6 +130,7 @@ void RunFastLinear(const TScaleJob& job) {
         }
         writeRow(j, line.data());
         job.Report(static_cast<int32_t>(static_cast<double>(sh + j) * progressStep));
+        if (job.Stopped()) return;
     }
 }
 

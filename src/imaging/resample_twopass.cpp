@@ -284,6 +284,7 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
         const int64_t rowsDone = i + 1 == dh ? sh : std::min<int64_t>(filteredRows, sh);
         const int64_t columnsDone = static_cast<int64_t>(i + 1) * dw / dh;
         job.Report(static_cast<int32_t>(static_cast<double>(rowsDone + columnsDone) * progressStep));
+        if (job.Stopped()) return;
     }
 }
 

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "util/work_control.h"
+
 namespace luma {
 
 struct TPlaneView {
@@ -30,8 +32,9 @@ struct TPlaneView {
     uint8_t* Row(int32_t r) const { return base + static_cast<std::ptrdiff_t>(r) * stride; }
 };
 
-// Percent reports, 0..100; may be empty.
-using TRotateProgress = std::function<void(int32_t percent)>;
+// Percent reports, 0..100, and the stop token, polled after every row or column strip (a
+// stopped rotation leaves the target unfinished); may be empty.
+using TRotateProgress = TWorkControl;
 
 // --- quarter and half turns of 8-bit (bytesPerPixel 1) and 24-bit (3) planes ---
 // The target must be source.height x source.width (quarter) or the source size (half).

@@ -82,9 +82,8 @@ void InverseMapRotate1Bit(const TPlaneView& source, const TPlaneView& target,
             }
             d[bx] = static_cast<uint8_t>(acc);
         }
-        if (progress) {
-            progress(static_cast<int32_t>((o + 1) * (100.0 / (map.height + 0.5))));
-        }
+        progress(static_cast<int32_t>((o + 1) * (100.0 / (map.height + 0.5))));
+        if (progress.StopRequested()) return;
     }
 }
 

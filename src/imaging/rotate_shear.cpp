@@ -167,7 +167,7 @@ void ShearRotateT(const TPlaneView& source, const TPlaneView& target, const TShe
     int64_t step = 0;
     auto report = [&] {
         ++step;
-        if (progress) progress(static_cast<int32_t>(static_cast<double>(step) * (100.0 / total)));
+        progress(static_cast<int32_t>(static_cast<double>(step) * (100.0 / total)));
     };
 
     // Shear 1: rows move right.
@@ -176,6 +176,7 @@ void ShearRotateT(const TPlaneView& source, const TPlaneView& target, const TShe
         const double s = positive ? g.g * y : g.g * (h - y);
         Run<Bpp>(source.Row(y), w, first->view.Row(y), g.l, RoundEven(s), smooth, Weight(s), bg);
         report();
+        if (progress.StopRequested()) return;
     }
 
     // Shear 2: columns move down; the result is trimmed by t rows at the top.
@@ -193,6 +194,7 @@ void ShearRotateT(const TPlaneView& source, const TPlaneView& target, const TShe
             const int32_t x1 = std::min(g.l, x0 + kStrip);
             ShearColumns<Bpp>(first->view, second.view, shift, weight, smooth, bg, x0, x1);
             for (int32_t x = x0; x < x1; ++x) report();
+            if (progress.StopRequested()) return;
         }
     }
     first.reset();
@@ -203,6 +205,7 @@ void ShearRotateT(const TPlaneView& source, const TPlaneView& target, const TShe
         Run<Bpp>(second.view.Row(y), g.l, target.Row(y), g.w2, RoundEven(n) - g.u2, smooth,
                  Weight(n), bg);
         report();
+        if (progress.StopRequested()) return;
     }
 }
 

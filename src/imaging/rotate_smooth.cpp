@@ -91,7 +91,8 @@ void SmoothRotateT(const TPlaneView& s, const TPlaneView& t, double angle, const
             }
             for (int32_t c = 0; c < Bpp; ++c) d[c] = ToByte(acc[c]);
         }
-        if (progress) progress(static_cast<int32_t>((y + 1) * (100.0 / (size.height + 0.5))));
+        progress(static_cast<int32_t>((y + 1) * (100.0 / (size.height + 0.5))));
+        if (progress.StopRequested()) return;
     }
 }
 
