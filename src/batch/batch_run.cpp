@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "batch/batch_plan.h"
+#include "batch/file_progress.h"
 #include "batch/image_pipeline.h"
 #include "batch/output_naming.h"
 #include "formats/image_component.h"
@@ -31,7 +32,7 @@ namespace {
 class TFileSink {
 public:
     virtual ~TFileSink() = default;
-    // Status label and log line, then a chance for the page to repaint and see Cancel.
+    // Status label and log line.
     virtual void Report(const std::string& text) = 0;
     virtual void Log(const std::string& line) = 0;
     virtual void FileProgress(int32_t percent) = 0;
@@ -53,6 +54,38 @@ std::string FailureReason(const std::exception_ptr& error) {
     return "unknown error";
 }
 
+// Thrown inside one file's work when the stop token ended it: the file is abandoned unlogged.
+struct TFileStopped {};
+
+// A failed read or write of the working image, with the reason its I/O object recorded.
+[[noreturn]] void ThrowIOFailure(const char* what, const TImageComponent& image) {
+    const TIOFailureInfo& failure = image.IO().Failure;
+    if (failure.Reason == TIOFailure::Stopped) throw TFileStopped{};
+    const std::string reason = failure.Text();
+    throw std::runtime_error(reason.empty() ? std::string(what) : std::string(what) + ": " + reason);
+}
+
+// Routes the component's row progress into one stage of the file gauge for as long as it lives.
+class TProgressHookup {
+public:
+    TProgressHookup(TImageComponent& image, TFileProgress& progress, const std::stop_token& stop)
+        : image_(image) {
+        image.SetStopToken(stop);
+        image.IO().OnProgress = [&progress](TImageIO&, int32_t percent) { progress.Stage(percent); };
+        image.Proc().OnProgress = [&progress](int32_t percent) { progress.Stage(percent); };
+    }
+    ~TProgressHookup() {
+        image_.IO().OnProgress = nullptr;
+        image_.Proc().OnProgress = nullptr;
+        image_.SetStopToken({});
+    }
+    TProgressHookup(const TProgressHookup&) = delete;
+    TProgressHookup& operator=(const TProgressHookup&) = delete;
+
+private:
+    TImageComponent& image_;
+};
+
 }  // namespace
 
 struct TBatchRun::TFileJob {
@@ -60,6 +93,7 @@ struct TBatchRun::TFileJob {
     int Waits = -1;  // an earlier file that must be finished before this one starts
 
     TFileOutcome Outcome = TFileOutcome::NotReached;
+    bool Abandoned = false;  // stopped by the token: no output path, no outcome
     // Recorded messages of a parallel run: text for Report/Log, a number for FileProgress.
     struct TEvent {
         enum Kind { Report, Log, Progress } kind;
@@ -74,53 +108,67 @@ struct TBatchRun::TFileJob {
 namespace {
 
 // The conversion of one file through the pipeline (the settings ask for pixel work).
-TFileOutcome ConvertFile(const TImgSettings& s, const std::string& name, const std::string& sourceFolder,
-                         const std::string& source, const std::string& destination, bool draft,
-                         TImageComponent& work, TImageComponent& watermark, TFileSink& sink) {
+TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, bool draft, TImageComponent& work,
+                         TImageComponent& watermark, TFileSink& sink, const std::stop_token& stop) {
+    const std::string& destination = file.Destination;
     if (Exists(destination)) {
         const bool skip = s.OutOverwrite == owSkip ||
-                          (s.OutOverwrite == owOverwriteUnlessOriginal && SameFile(destination, source));
+                          (s.OutOverwrite == owOverwriteUnlessOriginal && SameFile(destination, file.Source));
         if (skip) {
-            sink.Report(name + " Exists, skipping.");
+            sink.Report(file.Name + " Exists, skipping.");
             return TFileOutcome::Skipped;
         }
     }
-    sink.Report("Loading Image: " + sourceFolder + name);
-    if (draft) RequestDraftScale(work, s);
-    work.LoadImageFile(source);
-    if (work.IO().Aborting) throw std::runtime_error("the image could not be read");
-    sink.FileProgress(10);
-
     TDimensions box;
-    if (SizeBox(s, box)) {
+    const bool resize = SizeBox(s, box);
+    TFileProgress progress([&sink](int32_t percent) { sink.FileProgress(percent); }, resize,
+                           s.ImgColors != ccNoChange, s.UseTextWatermark || s.UseImageWatermark);
+    const TProgressHookup hookup(work, progress, stop);
+    const auto checkStop = [&stop] {
+        if (stop.stop_requested()) throw TFileStopped{};
+    };
+
+    sink.Report("Loading Image: " + file.SourceFolder + file.Name);
+    progress.Begin(TFileStage::Load);
+    if (draft) RequestDraftScale(work, s);
+    work.LoadImageFile(file.Source);
+    if (work.IO().Aborting) ThrowIOFailure("the image could not be read", work);
+
+    if (resize) {
         sink.Report("  Resizing Image...");
+        progress.Begin(TFileStage::Resample);
         ResizeToSizeBox(work, s);
+        checkStop();
     }
-    sink.FileProgress(20);
     if (s.ImgColors != ccNoChange) {
         sink.Report("  Changing Color Depth...");
+        progress.Begin(TFileStage::Reduce);
         ApplyColorDepth(work, s);
-        sink.FileProgress(30);
+        checkStop();
     }
+    progress.Begin(TFileStage::Watermark);
+    watermark.SetStopToken(stop);
     ApplyWatermarks(work, watermark, s, [&](const std::string& line) { sink.Log(line); });
-    for (int32_t percent = 40; percent <= 90; percent += 10) sink.FileProgress(percent);
+    watermark.SetStopToken({});
+    checkStop();
 
     sink.Report("Saving File: " + destination);
+    progress.Begin(TFileStage::Save);
     SaveInPresetFormat(work, s, destination);
-    if (work.IO().Aborting) throw std::runtime_error("the file could not be written");
-    sink.FileProgress(100);
+    if (work.IO().Aborting) ThrowIOFailure("the file could not be written", work);
+    progress.Finish();
     return TFileOutcome::Converted;
 }
 
 // Copy or rename without touching the pixels.
-TFileOutcome CopyOrRename(const TImgSettings& s, const std::string& name, const std::string& sourceFolder,
-                          const std::string& source, const std::string& destination,
-                          const std::string& destinationFolder, TFileSink& sink) {
+TFileOutcome CopyOrRename(const TImgSettings& s, const TPlannedFile& file, TFileSink& sink) {
+    const std::string& source = file.Source;
+    const std::string& destination = file.Destination;
     const bool exists = Exists(destination);
-    const std::string prefix = (SameFile(destinationFolder, sourceFolder) ? "Renaming " : "Copying ") + name +
-                               " to " + destination;
+    const bool sameFolder = SameFile(file.DestinationFolder, file.SourceFolder);
+    const std::string prefix = (sameFolder ? "Renaming " : "Copying ") + file.Name + " to " + destination;
     std::error_code ec;
-    if (!SameFile(destinationFolder, sourceFolder)) {
+    if (!sameFolder) {
         if (exists && s.OutOverwrite != owOverwrite) return TFileOutcome::Skipped;
         if (exists) fs::remove(destination, ec);
         const bool copied = fs::copy_file(source, destination, fs::copy_options::none, ec);
@@ -142,18 +190,16 @@ TFileOutcome CopyOrRename(const TImgSettings& s, const std::string& name, const 
 
 class TPageSink final : public TFileSink {
 public:
-    TPageSink(TBatchView& view, TUserPrompt& prompt) : view_(view), prompt_(prompt) {}
+    explicit TPageSink(TBatchView& view) : view_(view) {}
     void Report(const std::string& text) override {
         view_.SetProgressText(text);
         view_.AppendLog(text);
-        prompt_.ProcessMessages();
     }
     void Log(const std::string& line) override { view_.AppendLog(line); }
     void FileProgress(int32_t percent) override { view_.SetFileProgress(percent); }
 
 private:
     TBatchView& view_;
-    TUserPrompt& prompt_;
 };
 
 template <typename Events>
@@ -171,16 +217,17 @@ private:
 };
 
 // The one file's work with its failure rule: a failing file is abandoned, logged as failed (so a
-// failure never looks like success in the log) and the run goes on.
+// failure never looks like success in the log) and the run goes on. A file ended by the stop
+// token is abandoned without a log line (`abandoned` set).
 TFileOutcome RunOneFile(const TImgSettings& s, const TPlannedFile& file, bool draft, TImageComponent& work,
-                        TImageComponent& watermark, TFileSink& sink) {
+                        TImageComponent& watermark, TFileSink& sink, const std::stop_token& stop,
+                        bool& abandoned) {
     try {
-        if (NeedsProcessing(s)) {
-            return ConvertFile(s, file.Name, file.SourceFolder, file.Source, file.Destination, draft, work,
-                               watermark, sink);
-        }
-        return CopyOrRename(s, file.Name, file.SourceFolder, file.Source, file.Destination,
-                            file.DestinationFolder, sink);
+        if (NeedsProcessing(s)) return ConvertFile(s, file, draft, work, watermark, sink, stop);
+        return CopyOrRename(s, file, sink);
+    } catch (const TFileStopped&) {
+        abandoned = true;
+        return TFileOutcome::NotReached;
     } catch (...) {
         sink.Log("  Failed: " + FailureReason(std::current_exception()));
         return TFileOutcome::Failed;
@@ -193,45 +240,73 @@ std::string NormalisedPath(const std::string& path) {
     return ec ? path : canonical.string();
 }
 
+// Creates the destination folder without asking anyone; false when it cannot be made.
+bool MakeFolderQuietly(const std::string& folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
 }  // namespace
 
-TBatchRun::TBatchRun(TBatchView& view, TUserPrompt& prompt)
+TBatchRun::TBatchRun(TBatchView& view)
     : view_(view),
-      prompt_(prompt),
       imgWork_(std::make_unique<TImageComponent>()),
       imgWatermark_(std::make_unique<TImageComponent>()) {}
+
+TBatchRun::TBatchRun(TBatchView& view, TUserPrompt& prompt) : TBatchRun(view) { prompt_ = &prompt; }
 
 TBatchRun::~TBatchRun() = default;
 
 bool TBatchRun::RunBatch(const TImgSettings& settings, const std::vector<std::string>& sources) {
+    if (!settings.OutFolderSame && prompt_ != nullptr && !EnsureFolder(settings.OutFolderName, *prompt_)) {
+        OutputFiles.clear();
+        Outcomes.assign(sources.size(), TFileOutcome::NotReached);
+        return false;
+    }
+    const TBatchResult result = Run(settings, sources);
+    if (!result.Started) return false;
+    if (!result.Cancelled && prompt_ != nullptr) {
+        prompt_->MessageBox(kCompletedCaption, kCompletedText, TMsgIcon::Information, TMsgButtons::OK);
+    }
+    return true;
+}
+
+TBatchResult TBatchRun::Run(const TImgSettings& settings, const std::vector<std::string>& sources,
+                            std::stop_token stop) {
+    TBatchResult result;
     OutputFiles.clear();
     Outcomes.assign(sources.size(), TFileOutcome::NotReached);
     CancelRequested = false;
-    if (!settings.OutFolderSame && !EnsureFolder(settings.OutFolderName, prompt_)) return false;
+    if (!settings.OutFolderSame && !MakeFolderQuietly(settings.OutFolderName)) {
+        result.Outcomes = Outcomes;
+        return result;
+    }
+    result.Started = true;
 
     const TDate today = FixedDate ? *FixedDate : Today();
     const std::vector<TPlannedFile> plan = PlanFiles(settings, sources, today);
     std::vector<TFileJob> jobs(plan.size());
     for (size_t i = 0; i < plan.size(); ++i) jobs[i].File = plan[i];
 
-    prompt_.ProcessMessages();
     view_.SetOverall(0, static_cast<int32_t>(jobs.size()));
     view_.SetFileProgress(0);
     view_.ClearLog();
     view_.SetProgressText("");
-    prompt_.ProcessMessages();
     view_.SetCancelEnabled(true);
 
     if (Jobs > 1 && jobs.size() > 1) {
-        RunParallel(settings, jobs);
+        RunParallel(settings, jobs, stop);
     } else {
-        RunSequential(settings, jobs);
+        RunSequential(settings, jobs, stop);
     }
 
     view_.SetCancelEnabled(false);
-    const bool cancelled = CancelRequested;
+    result.Stopped = stop.stop_requested();
+    result.Cancelled = CancelRequested || result.Stopped;
     std::string status;
-    if (cancelled) {
+    if (result.Cancelled) {
         status = "Processing Canceled!";
         view_.SetProgressText(status);
         view_.SetStepName("Processing Files - Did not Finish");
@@ -242,19 +317,20 @@ bool TBatchRun::RunBatch(const TImgSettings& settings, const std::vector<std::st
         view_.SetStepName("Processing Files - Finished");
         view_.SetOverall(static_cast<int32_t>(jobs.size()), static_cast<int32_t>(jobs.size()));
         view_.RunEnded(false);
-        prompt_.MessageBox("Completed", "Image Processing Complete!", TMsgIcon::Information, TMsgButtons::OK);
     }
     view_.AppendLog(status);
-    return true;
+    result.OutputFiles = OutputFiles;
+    result.Outcomes = Outcomes;
+    return result;
 }
 
-void TBatchRun::RunSequential(const TImgSettings& s, std::vector<TFileJob>& jobs) {
-    TPageSink sink(view_, prompt_);
-    for (size_t i = 0; i < jobs.size() && !CancelRequested; ++i) {
+void TBatchRun::RunSequential(const TImgSettings& s, std::vector<TFileJob>& jobs, const std::stop_token& stop) {
+    TPageSink sink(view_);
+    for (size_t i = 0; i < jobs.size() && !EndNow(stop); ++i) {
         TFileJob& job = jobs[i];
         view_.SetStepName("Processing Files - " + std::to_string(i + 1) + " of " + std::to_string(jobs.size()));
-        prompt_.ProcessMessages();
-        Outcomes[i] = RunOneFile(s, job.File, Draft, *imgWork_, *imgWatermark_, sink);
+        Outcomes[i] = RunOneFile(s, job.File, Draft, *imgWork_, *imgWatermark_, sink, stop, job.Abandoned);
+        if (job.Abandoned) break;
         OutputFiles.push_back(job.File.Destination);
         view_.SetFileProgress(100);
         view_.SetOverall(static_cast<int32_t>(i + 1), static_cast<int32_t>(jobs.size()));
@@ -273,14 +349,13 @@ void TBatchRun::Emit(TFileJob& job, size_t index, size_t count) {
             case TFileJob::TEvent::Progress: view_.SetFileProgress(event.percent); break;
         }
     }
-    prompt_.ProcessMessages();
     Outcomes[index] = job.Outcome;
     OutputFiles.push_back(job.File.Destination);
     view_.SetFileProgress(100);
     view_.SetOverall(static_cast<int32_t>(index + 1), static_cast<int32_t>(count));
 }
 
-void TBatchRun::RunParallel(const TImgSettings& s, std::vector<TFileJob>& jobs) {
+void TBatchRun::RunParallel(const TImgSettings& s, std::vector<TFileJob>& jobs, const std::stop_token& stop) {
     // A file waits for the latest earlier file whose output or source it would touch, so that
     // files sharing a destination, or writing over another file's source, keep list order.
     std::vector<std::string> sources(jobs.size()), destinations(jobs.size());
@@ -300,13 +375,13 @@ void TBatchRun::RunParallel(const TImgSettings& s, std::vector<TFileJob>& jobs) 
     auto worker = [&] {
         TImageComponent work;
         TImageComponent watermark;
-        while (!CancelRequested) {
+        while (!EndNow(stop)) {
             const size_t i = next.fetch_add(1);
             if (i >= jobs.size()) return;
             TFileJob& job = jobs[i];
             if (job.Waits >= 0) jobs[static_cast<size_t>(job.Waits)].Finished.wait();
             TRecordingSink<std::vector<TFileJob::TEvent>> sink(job.Events);
-            job.Outcome = RunOneFile(s, job.File, Draft, work, watermark, sink);
+            job.Outcome = RunOneFile(s, job.File, Draft, work, watermark, sink, stop, job.Abandoned);
             job.Done.set_value();
         }
     };
@@ -322,17 +397,17 @@ void TBatchRun::RunParallel(const TImgSettings& s, std::vector<TFileJob>& jobs) 
     // Files are taken in list order and every file taken is finished, so the finished files are
     // always a prefix of the list: show them in order as they complete.
     size_t shown = 0;
-    while (shown < jobs.size() && !CancelRequested) {
-        if (ready(shown)) {
+    const auto showReady = [&] {
+        for (; shown < jobs.size() && ready(shown) && !jobs[shown].Abandoned; ++shown) {
             Emit(jobs[shown], shown, jobs.size());
-            ++shown;
-            continue;
         }
-        prompt_.ProcessMessages();
-        jobs[shown].Finished.wait_for(std::chrono::milliseconds(20));
+    };
+    while (shown < jobs.size() && !EndNow(stop)) {
+        showReady();
+        if (shown < jobs.size()) jobs[shown].Finished.wait_for(std::chrono::milliseconds(20));
     }
-    pool.clear();  // joins: the files in progress are finished
-    for (; shown < jobs.size() && ready(shown); ++shown) Emit(jobs[shown], shown, jobs.size());
+    pool.clear();  // joins: the files in progress are finished (or abandoned on a stop)
+    showReady();
 }
 
 }  // namespace luma

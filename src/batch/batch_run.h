@@ -2,13 +2,24 @@
 // The batch run: walks the source list in order and converts, copies or renames each file with
 // one preset's settings, reporting on a processing page (the view) and leaving OutputFiles behind.
 //
-// The run is driven from the caller's (user-interface) thread. With Jobs > 1 several files are
-// converted at once, each in an image component of its own, so that a writer's parameters come
-// from that file alone; names, OutputFiles and the log still follow list order.
+// Run() is the engine. It may run on any thread: it reports only through the view (whose calls
+// arrive on the running thread; a desktop view forwards each one to its own thread), asks
+// nothing and shows nothing, and returns a result record. Two ways to end it early:
+// - CancelRequested ("Cancel Processing"): the file in progress is finished, later files are not
+//   touched;
+// - the stop token (closing the program, a second interrupt): the work stops within a few rows,
+//   the file in progress is abandoned and nothing is written for it.
+// RunBatch() is the whole sequence for a caller on one thread (the terminal, tests): the
+// destination-folder question, the run, and the completion message from the result.
+//
+// With Jobs > 1 several files are converted at once, each in an image component of its own, so
+// that a writer's parameters come from that file alone; names, OutputFiles and the log still
+// follow list order.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,6 +31,7 @@ class TUserPrompt;
 class TImageComponent;
 
 // The processing page: the step title, the status label, the log, two gauges and the buttons.
+// Called on the thread that runs the batch.
 class TBatchView {
 public:
     virtual ~TBatchView() = default;
@@ -38,15 +50,37 @@ public:
 // What happened to one source file.
 enum class TFileOutcome { Converted, Copied, Renamed, Skipped, Failed, NotReached };
 
+// What a run leaves behind.
+struct TBatchResult {
+    // False when the destination folder could not be created: no file was touched.
+    bool Started = false;
+    // Ended early by Cancel Processing or by the stop token.
+    bool Cancelled = false;
+    // Ended by the stop token (the file in progress was abandoned).
+    bool Stopped = false;
+    // One destination path per file the run went through, in list order.
+    std::vector<std::string> OutputFiles;
+    // One outcome per source file (NotReached after a cancel or stop).
+    std::vector<TFileOutcome> Outcomes;
+};
+
 class TBatchRun {
 public:
+    explicit TBatchRun(TBatchView& view);
+    // With the prompt that RunBatch uses for its questions and messages.
     TBatchRun(TBatchView& view, TUserPrompt& prompt);
     ~TBatchRun();
     TBatchRun(const TBatchRun&) = delete;
     TBatchRun& operator=(const TBatchRun&) = delete;
 
-    // Converts `sources` (full paths, list order) with `settings`. False when the destination
-    // folder could not be created (the run did not start; the message has been shown).
+    // Converts `sources` (full paths, list order) with `settings` on the calling thread. A
+    // missing destination folder is created; when that fails the result says not Started.
+    TBatchResult Run(const TImgSettings& settings, const std::vector<std::string>& sources,
+                     std::stop_token stop = {});
+
+    // The one-thread sequence: makes sure the destination folder exists (showing the message
+    // when it cannot be created; false then, and the run did not start), runs, and shows the
+    // completion message unless the run was cancelled.
     bool RunBatch(const TImgSettings& settings, const std::vector<std::string>& sources);
 
     // Set from the view's Cancel button (any thread); seen before the next file starts.
@@ -58,9 +92,8 @@ public:
     // Today's date for date suffixes; taken when the run starts unless set.
     std::unique_ptr<TDate> FixedDate;
 
-    // One destination path per source file of the last run, in list order.
+    // The last run's OutputFiles and Outcomes (as in its result).
     std::vector<std::string> OutputFiles;
-    // One outcome per source file of the last run (NotReached after a cancel).
     std::vector<TFileOutcome> Outcomes;
 
     // The working image and the watermark image of the sequential run.
@@ -70,17 +103,22 @@ private:
     struct TFileJob;
     class TFileWorker;
 
-    void RunSequential(const TImgSettings& s, std::vector<TFileJob>& jobs);
-    void RunParallel(const TImgSettings& s, std::vector<TFileJob>& jobs);
+    void RunSequential(const TImgSettings& s, std::vector<TFileJob>& jobs, const std::stop_token& stop);
+    void RunParallel(const TImgSettings& s, std::vector<TFileJob>& jobs, const std::stop_token& stop);
     void Emit(TFileJob& job, size_t index, size_t count);
+    bool EndNow(const std::stop_token& stop) const { return CancelRequested || stop.stop_requested(); }
 
     TBatchView& view_;
-    TUserPrompt& prompt_;
+    TUserPrompt* prompt_ = nullptr;
     std::unique_ptr<TImageComponent> imgWork_;
     std::unique_ptr<TImageComponent> imgWatermark_;
 };
 
 // Whether the settings ask for anything beyond copying or renaming the file.
 bool NeedsProcessing(const TImgSettings& s);
+
+// The completion message the front end shows after a run that was not cancelled.
+inline constexpr const char* kCompletedCaption = "Completed";
+inline constexpr const char* kCompletedText = "Image Processing Complete!";
 
 }  // namespace luma

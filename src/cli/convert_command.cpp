@@ -6,8 +6,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -22,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/source_args.h"
 #include "cli/convert_options.h"
+#include "cli/interruptible.h"
 #include "util/file_finder.h"
 #include "util/paths.h"
 #include "util/terminal_prompt.h"
@@ -31,14 +30,6 @@ namespace luma::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> gInterrupted{false};
-std::atomic<bool>* gCancelFlag = nullptr;
-
-extern "C" void OnInterrupt(int) {
-    gInterrupted = true;
-    if (gCancelFlag) gCancelFlag->store(true);
-}
 
 // Prints the run's page to the terminal.
 class TTerminalView final : public TBatchView {
@@ -87,18 +78,6 @@ private:
     bool showProgress_;
     bool barShown_ = false;
     int32_t overall_ = 0, overallMax_ = 0, file_ = 0;
-};
-
-
-// The terminal prompt, without the completion box: the closing line says the same.
-class TConvertPrompt final : public TTerminalPrompt {
-public:
-    using TTerminalPrompt::TTerminalPrompt;
-    TMsgResult MessageBox(const std::string& caption, const std::string& text, TMsgIcon icon,
-                          TMsgButtons buttons) override {
-        if (caption == "Completed") return TMsgResult::OK;
-        return TTerminalPrompt::MessageBox(caption, text, icon, buttons);
-    }
 };
 
 int Usage(const std::string& error) {
@@ -152,22 +131,22 @@ int RunConvert(const std::vector<std::string>& args) {
         return 1;
     }
 
+    // The destination question is asked here, before the run; the closing line below stands for
+    // the completion message.
+    TTerminalPrompt prompt(std::cin, std::cerr, false);
+    if (!preset.OutFolderSame && !EnsureFolder(preset.OutFolderName, prompt)) return 1;
+
     TTerminalView view(!o.Quiet && isatty(STDERR_FILENO));
-    TConvertPrompt prompt(std::cin, std::cerr, false);
-    TBatchRun run(view, prompt);
+    TBatchRun run(view);
     run.Jobs = o.Jobs;
     run.Draft = o.Draft;
-    gCancelFlag = &run.CancelRequested;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &action, nullptr);
-    const bool started = run.RunBatch(preset, sources);
-    signal(SIGINT, SIG_DFL);
-    gCancelFlag = nullptr;
-    if (!started) return 1;
+    TBatchResult result;
+    const int interrupts = RunInterruptible([&](std::stop_token stop) { result = run.Run(preset, sources, stop); },
+                                            [&] { run.CancelRequested = true; });
+    if (!result.Started) return 1;
 
     int counts[6] = {};
-    for (TFileOutcome outcome : run.Outcomes) ++counts[static_cast<int>(outcome)];
+    for (TFileOutcome outcome : result.Outcomes) ++counts[static_cast<int>(outcome)];
     std::fprintf(stderr, "%d converted, %d copied, %d renamed, %d skipped, %d failed",
                  counts[static_cast<int>(TFileOutcome::Converted)], counts[static_cast<int>(TFileOutcome::Copied)],
                  counts[static_cast<int>(TFileOutcome::Renamed)], counts[static_cast<int>(TFileOutcome::Skipped)],
@@ -176,7 +155,7 @@ int RunConvert(const std::vector<std::string>& args) {
         std::fprintf(stderr, ", %d not reached", counts[static_cast<int>(TFileOutcome::NotReached)]);
     }
     std::fputc('\n', stderr);
-    if (gInterrupted) return 130;
+    if (interrupts > 0) return 130;
     return counts[static_cast<int>(TFileOutcome::Failed)] > 0 ? 1 : 0;
 }
 

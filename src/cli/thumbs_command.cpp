@@ -6,9 +6,7 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -21,6 +19,7 @@
 
 #include "batch/source_list.h"
 #include "cli/commands.h"
+#include "cli/interruptible.h"
 #include "cli/source_args.h"
 #include "thumbpages/thumb_generator.h"
 #include "thumbpages/thumb_settings.h"
@@ -83,13 +82,6 @@ const char* const kThumbsUsage =
     "Exit status: 0 all done, 1 an image was skipped or a file could not be written, 2 usage\n"
     "error, 130 interrupted (Ctrl-C stops after the image in progress; the page is completed).\n";
 
-std::atomic<bool>* gStopFlag = nullptr;
-std::atomic<bool> gInterrupted{false};
-
-extern "C" void OnThumbsInterrupt(int) {
-    gInterrupted = true;
-    if (gStopFlag) gStopFlag->store(true);
-}
 
 int32_t Number(const std::string& text, int32_t low, int32_t high) {
     int32_t value = 0;
@@ -281,7 +273,6 @@ public:
         Draw();
     }
     void SetStopEnabled(bool) override {}
-    void ProcessEvents() override {}
     void ReportProblem(const std::string& message) override {
         ClearLine();
         std::fprintf(stderr, "lumatrans-cli thumbs: %s\n", message.c_str());
@@ -362,18 +353,16 @@ int RunThumbs(const std::vector<std::string>& args) {
 
     TTerminalThumbView view(!o.Quiet && isatty(STDERR_FILENO));
     TThumbGenerator generator(view, prompt);
-    gStopFlag = &generator.StopRequested;
-    struct sigaction action {};
-    action.sa_handler = OnThumbsInterrupt;
-    sigaction(SIGINT, &action, nullptr);
-    generator.Run(settings, list.FullPaths());
-    signal(SIGINT, SIG_DFL);
-    gStopFlag = nullptr;
+    TThumbResult result;
+    const int interrupts = RunInterruptible(
+        [&](std::stop_token stop) { result = generator.Generate(settings, list.FullPaths(), stop); },
+        [&] { generator.StopRequested = true; });
+    if (!result.FirstPage.empty()) ShellOpen(result.FirstPage, prompt, generator.Launcher);
 
-    for (const std::string& file : generator.CreatedFiles) std::printf("%s\n", file.c_str());
+    for (const std::string& file : result.CreatedFiles) std::printf("%s\n", file.c_str());
     std::fflush(stdout);
-    if (gInterrupted || generator.Stopped()) return 130;
-    return generator.Problems > 0 ? 1 : 0;
+    if (interrupts > 0 || result.Stopped) return 130;
+    return result.Problems > 0 ? 1 : 0;
 }
 
 }  // namespace luma::cli

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "formats/image_io.h"
@@ -78,6 +79,13 @@ public:
     void ConvertTo24Bit() { proc_->ConvertTo24Bit(); }
     void Rotate(double angle, bool smooth, uint8_t method, TColor background) {
         proc_->Rotate(angle, smooth, method, background);
+    }
+
+    // Lets `stop` end the component's reads, writes and processing operations in progress (see
+    // TImageIO::StopToken and TImageProc::StopToken); an empty token never stops.
+    void SetStopToken(const std::stop_token& stop) {
+        io_->StopToken = stop;
+        proc_->StopToken = stop;
     }
 
     // Copies the I/O parameters of another component, then its image (alpha plane included).

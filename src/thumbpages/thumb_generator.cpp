@@ -143,18 +143,18 @@ struct TThumbGenerator::TRun {
     std::string imageAlign;  // IA
     int32_t cell = 0;
     std::string currentPage;
+    std::stop_token stop;
 
-    TRun(TThumbGenerator& generator, const TThumbSettings& settings, const std::vector<std::string>& sources)
+    TRun(TThumbGenerator& generator, const TThumbSettings& settings, const std::vector<std::string>& sources,
+         std::stop_token stopToken)
         : owner(generator), s(settings), sorted(SortedForPages(sources)), n(static_cast<int32_t>(sorted.size())),
           pageCount(PageCount(n, settings.TableRows, settings.TableCols)),
-          folder(AddTrailingSeparator(settings.OutputFolder)), font(settings.PageFontName) {
+          folder(AddTrailingSeparator(settings.OutputFolder)), font(settings.PageFontName),
+          stop(std::move(stopToken)) {
         if (s.ImageAlign > 0) imageAlign = std::string(" align = \"") + kImageAlignments[s.ImageAlign] + "\"";
     }
 
-    bool StopNow() {
-        owner.view_.ProcessEvents();
-        return owner.StopRequested.load();
-    }
+    bool StopNow() const { return owner.StopRequested.load() || stop.stop_requested(); }
 
     void Problem(const std::string& message) {
         ++owner.Problems;
@@ -204,6 +204,12 @@ struct TThumbGenerator::TRun {
         return !image.IO().Aborting && width > 0 && height > 0;
     }
 
+    // The reason of the last failed load or save in brackets, when there is one.
+    std::string FailureSuffix() const {
+        const std::string reason = owner.image_->IO().Failure.Text();
+        return reason.empty() ? std::string() : " (" + reason + ")";
+    }
+
     void Fit(int32_t box) {
         TImageComponent& image = *owner.image_;
         const TDimensions fitted = FittedSize(image.Bitmap().Width(), image.Bitmap().Height(), box, box);
@@ -246,15 +252,18 @@ struct TThumbGenerator::TRun {
         if (s.Lowercase) thumbName = AsciiLower(thumbName);
         const std::string thumb = folder + thumbName;
         owner.view_.SetStatus("Processing: " + source);
-        owner.view_.ProcessEvents();
 
         int32_t w0 = 0, h0 = 0;
-        if (!Load(source, w0, h0)) {
-            Problem("Skipped " + source + ": the image could not be loaded");
+        const bool loaded = Load(source, w0, h0);
+        if (stop.stop_requested()) return {};  // dropped unfinished, not a problem of the file
+        if (!loaded) {
+            Problem("Skipped " + source + ": the image could not be loaded" + FailureSuffix());
             return {};
         }
         Fit(s.Width);
+        if (stop.stop_requested()) return {};
         if (!Save(thumb)) {
+            if (stop.stop_requested()) return {};
             Problem("Skipped " + source + ": the thumbnail " + thumb + " could not be written");
             return {};
         }
@@ -398,9 +407,9 @@ TThumbGenerator::TThumbGenerator(TThumbView& view, TUserPrompt& prompt)
 
 TThumbGenerator::~TThumbGenerator() = default;
 
-bool TThumbGenerator::Run(const TThumbSettings& settings, const std::vector<std::string>& sources) {
-    if (running_) return false;
-    running_ = true;
+TThumbResult TThumbGenerator::Generate(const TThumbSettings& settings, const std::vector<std::string>& sources,
+                                       std::stop_token stop) {
+    if (running_.exchange(true)) return {};
     CreatedFiles.clear();
     FirstPage.clear();
     Problems = 0;
@@ -409,7 +418,8 @@ bool TThumbGenerator::Run(const TThumbSettings& settings, const std::vector<std:
 
     TThumbSettings s = settings;
     s.Clamp();
-    TRun run(*this, s, sources);
+    TRun run(*this, s, sources, stop);
+    image_->SetStopToken(stop);
     view_.SetStopEnabled(true);
     view_.SetStatus(kStatusProcessing);
     view_.SetProgressRange(0, run.n > 1 ? run.n - 1 : 1);
@@ -421,16 +431,21 @@ bool TThumbGenerator::Run(const TThumbSettings& settings, const std::vector<std:
         run.Page(k);
         ++written;
     }
-    stopped_ = StopRequested.load();
+    image_->SetStopToken({});
+    stopped_ = run.StopNow();
     view_.SetStatus(stopped_ ? kStatusAborted : kStatusCompleted);
     // A run that wrote no page (an empty list) has nothing to open.
-    if (s.Launch && !stopped_ && written > 0) {
-        FirstPage = run.folder + run.PageName(1);
-        ShellOpen(FirstPage, prompt_, Launcher);
-    }
+    if (s.Launch && !stopped_ && written > 0) FirstPage = run.folder + run.PageName(1);
     view_.RunEnded(stopped_, FirstPage);
     view_.SetStopEnabled(false);
     running_ = false;
+    return TThumbResult{stopped_, FirstPage, CreatedFiles, Problems};
+}
+
+bool TThumbGenerator::Run(const TThumbSettings& settings, const std::vector<std::string>& sources) {
+    if (running_) return false;
+    const TThumbResult result = Generate(settings, sources);
+    if (!result.FirstPage.empty()) ShellOpen(result.FirstPage, prompt_, Launcher);
     return true;
 }
 

@@ -3,10 +3,14 @@
 // output folder, a thumbnail of every image, a smaller version or a copy of it, a page per image
 // and one or more table pages with navigation between them.
 //
-// The run happens on the caller's (user-interface) thread and reports through a view: the status
-// line, the progress bar, the Stop button and a chance for pending events to run, at the start of
-// every page, row and cell. A stop finishes the cell in progress, closes the row, completes and
-// writes the page and starts no further page.
+// Generate() may run on any thread: it reports through a view (called on the running thread; a
+// desktop view forwards each call to its own thread), asks nothing, opens nothing and returns a
+// result record. StopRequested (the wizard's Stop) is seen at the start of every page, row and
+// cell: the cell in progress is finished, the row closed, the page completed and written, and no
+// further page started. The stop token stops sooner: an image being loaded, scaled or saved is
+// dropped at once (its cell stays empty), then the page is closed the same way.
+// Run() is the whole sequence for a caller on one thread: Generate(), then the first page opened
+// in the browser, where a failure to open it is shown through the prompt.
 //
 // File names never become markup: in src and href values the characters " < > & are written as
 // character references and # ? % are percent-encoded; captions get the character references. A
@@ -15,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,8 @@ namespace luma {
 class TImageComponent;
 class TUserPrompt;
 
-// The progress step of the wizard (and the terminal's stand-in for it).
+// The progress step of the wizard (and the terminal's stand-in for it). Called on the thread that
+// runs the generator.
 class TThumbView {
 public:
     virtual ~TThumbView() = default;
@@ -34,18 +40,28 @@ public:
     virtual void SetProgressRange(int32_t minimum, int32_t maximum) = 0;
     virtual void SetProgress(int32_t position) = 0;
     virtual void SetStopEnabled(bool enabled) = 0;
-    // Lets pending events run; a Stop button pressed meanwhile sets the generator's StopRequested.
-    virtual void ProcessEvents() = 0;
     // A source was left out of its cell, or an output could not be written; message names the file.
     virtual void ReportProblem(const std::string& message) = 0;
-    // The run is over. firstPage is the page opened in the browser (shown in "First Page:", with
-    // "Open HTML Thumbnail Page" and "Upload Files..." enabled), empty when none was opened.
+    // The run is over. firstPage is the page to open in the browser (shown in "First Page:", with
+    // "Open HTML Thumbnail Page" and "Upload Files..." enabled), empty when there is none.
     virtual void RunEnded(bool stopped, const std::string& firstPage) = 0;
 };
 
 inline constexpr const char* kStatusProcessing = "Processing...";
 inline constexpr const char* kStatusCompleted = "Processing Completed!";
 inline constexpr const char* kStatusAborted = "Processing ABORTED!";
+
+// What a generator run leaves behind.
+struct TThumbResult {
+    bool Stopped = false;
+    // The page to open in the browser: the first page, when the settings ask for it and the run
+    // wrote pages and was not stopped; empty otherwise.
+    std::string FirstPage;
+    // Every file produced or referenced, in the order of production.
+    std::vector<std::string> CreatedFiles;
+    // Sources skipped and outputs that could not be written.
+    int32_t Problems = 0;
+};
 
 class TThumbGenerator {
 public:
@@ -54,8 +70,11 @@ public:
     TThumbGenerator(const TThumbGenerator&) = delete;
     TThumbGenerator& operator=(const TThumbGenerator&) = delete;
 
-    // Generates the site for `sources` (full paths, any order). The output folder must exist.
-    // False when a run is already going (nothing happens then).
+    // Generates the site for `sources` (full paths, any order) on the calling thread. The output
+    // folder must exist. A call while a run is going does nothing and returns an empty record.
+    TThumbResult Generate(const TThumbSettings& settings, const std::vector<std::string>& sources,
+                          std::stop_token stop = {});
+    // Generate(), then opens the first page. False when a run is already going.
     bool Run(const TThumbSettings& settings, const std::vector<std::string>& sources);
 
     bool Running() const { return running_; }
@@ -64,11 +83,9 @@ public:
     // Whether the last run was stopped.
     bool Stopped() const { return stopped_; }
 
-    // Every file produced or referenced by the last run, in the order of production.
+    // The last run's record (see TThumbResult).
     std::vector<std::string> CreatedFiles;
-    // The page opened at the end of the last run (empty when none was).
     std::string FirstPage;
-    // Sources skipped and outputs that could not be written in the last run.
     int32_t Problems = 0;
 
     // The opener for the first page; tests put a stand-in here.
@@ -80,7 +97,7 @@ private:
     TThumbView& view_;
     TUserPrompt& prompt_;
     std::unique_ptr<TImageComponent> image_;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     bool stopped_ = false;
 };
 

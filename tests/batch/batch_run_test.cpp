@@ -70,7 +70,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileWithTheExactLog) {
 TEST_F(BatchRunTest, CancelDuringTheThirdFileFinishesItAndStops) {
     const auto sources = MakeSources(10);
     TBatchRun run(view_, prompt_);
-    prompt_.onProcessMessages = [&] {
+    view_.onStepName = [&] {
         if (view_.stepName == "Processing Files - 3 of 10") run.CancelRequested = true;
     };
     ASSERT_TRUE(run.RunBatch(settings_, sources));

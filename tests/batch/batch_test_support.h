@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures for the batch tests: a processing page that records what it is shown, and small images.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,14 @@ public:
     bool cancelEnabled = false;
     int runEnded = 0;
     bool endedCancelled = false;
+    std::vector<int32_t> fileProgressSeen;
+    // Called after every step title, e.g. to press Cancel at the start of a file.
+    std::function<void()> onStepName;
 
-    void SetStepName(const std::string& text) override { stepName = text; }
+    void SetStepName(const std::string& text) override {
+        stepName = text;
+        if (onStepName) onStepName();
+    }
     void SetProgressText(const std::string& text) override { progressText = text; }
     void AppendLog(const std::string& line) override { log.push_back(line); }
     void ClearLog() override { log.clear(); }
@@ -27,7 +34,10 @@ public:
         overall = position;
         overallMax = maximum;
     }
-    void SetFileProgress(int32_t percent) override { fileProgress = percent; }
+    void SetFileProgress(int32_t percent) override {
+        fileProgress = percent;
+        fileProgressSeen.push_back(percent);
+    }
     void SetCancelEnabled(bool enabled) override { cancelEnabled = enabled; }
     void RunEnded(bool cancelled) override {
         ++runEnded;

@@ -27,11 +27,12 @@ public:
         progressMin = minimum;
         progressMax = maximum;
     }
-    void SetProgress(int32_t position) override { progress = position; }
-    void SetStopEnabled(bool enabled) override { stopEnabled = enabled; }
-    void ProcessEvents() override {
+    // onEvents runs after every progress step, e.g. to press Stop after a cell.
+    void SetProgress(int32_t position) override {
+        progress = position;
         if (onEvents) onEvents();
     }
+    void SetStopEnabled(bool enabled) override { stopEnabled = enabled; }
     void ReportProblem(const std::string& message) override { problems.push_back(message); }
     void RunEnded(bool stopped, const std::string& firstPage) override {
         ++runEnded;
