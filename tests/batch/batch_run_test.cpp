@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <stop_token>
+#include <thread>
 
 #include "batch_test_support.h"
 #include "support/test_support.h"
@@ -191,6 +195,90 @@ TEST_F(BatchRunTest, AFolderThatCannotBeCreatedStopsBeforeTheFirstFile) {
     EXPECT_FALSE(run.RunBatch(settings_, MakeSources(1)));
     EXPECT_EQ(view_.runEnded, 0);
     ASSERT_EQ(prompt_.messages.size(), 1u);
+}
+
+TEST_F(BatchRunTest, StopDuringTheThirdFileAbandonsItAndWritesNothingForIt) {
+    const auto sources = MakeSources(10);
+    std::stop_source stop;
+    view_.onStepName = [&] {
+        if (view_.stepName == "Processing Files - 3 of 10") stop.request_stop();
+    };
+    TBatchRun run(view_);
+    const TBatchResult result = run.Run(settings_, sources, stop.get_token());
+    EXPECT_TRUE(result.Started);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(result.OutputFiles, (std::vector<std::string>{Out("filename_01.bmp"), Out("filename_02.bmp")}));
+    EXPECT_EQ(result.Outcomes[1], TFileOutcome::Converted);
+    EXPECT_EQ(result.Outcomes[2], TFileOutcome::NotReached);
+    EXPECT_FALSE(fs::exists(Out("filename_03.bmp")));
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+        EXPECT_TRUE(entry.path().filename() == "filename_01.bmp" || entry.path().filename() == "filename_02.bmp")
+            << entry.path();
+    }
+    for (const auto& line : view_.log) EXPECT_EQ(line.rfind("  Failed: ", 0), std::string::npos) << line;
+    EXPECT_EQ(view_.progressText, "Processing Canceled!");
+    EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(BatchRunTest, RunsOnAWorkerThreadWithTheSameCalls) {
+    const auto sources = MakeSources(4);
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(dir_ / "out");
+        TBatchRun here(view_);
+        here.Jobs = jobs;
+        const TBatchResult expected = here.Run(settings_, sources);
+        const std::vector<std::string> expectedLog = view_.log;
+        const std::string expectedStep = view_.stepName;
+
+        fs::remove_all(dir_ / "out");
+        test::TRecordingView threadView;
+        TBatchRun there(threadView);
+        there.Jobs = jobs;
+        TBatchResult result;
+        std::thread worker([&] { result = there.Run(settings_, sources); });
+        worker.join();
+        EXPECT_EQ(threadView.log, expectedLog);
+        EXPECT_EQ(threadView.stepName, expectedStep);
+        EXPECT_EQ(threadView.runEnded, 1);
+        EXPECT_EQ(result.OutputFiles, expected.OutputFiles);
+        EXPECT_EQ(result.Outcomes, expected.Outcomes);
+        EXPECT_FALSE(result.Cancelled);
+    }
+}
+
+TEST_F(BatchRunTest, FileGaugeFollowsTheWorkAndEndsFullForEveryFile) {
+    std::vector<std::string> sources;
+    for (int i = 0; i < 3; ++i) {
+        sources.push_back((dir_ / "in" / ("big" + std::to_string(i) + ".bmp")).string());
+        test::WriteSolidImage(sources.back(), 400, 300, 0x00FF8040);
+    }
+    settings_.ImgWidth = 200;
+    settings_.ImgHeight = 200;
+    settings_.ImgColors = cc256;
+    settings_.UseTextWatermark = true;
+    settings_.WatermarkText = "(c)";
+    // The step title starts each file: cut the gauge positions there.
+    std::vector<size_t> starts;
+    view_.onStepName = [&] { starts.push_back(view_.fileProgressSeen.size()); };
+    TBatchRun run(view_);
+    ASSERT_TRUE(run.Run(settings_, sources).Started);
+    starts.pop_back();  // the closing step title
+    std::vector<std::vector<int32_t>> perFile;
+    for (size_t f = 0; f < starts.size(); ++f) {
+        const size_t end = f + 1 < starts.size() ? starts[f + 1] : view_.fileProgressSeen.size();
+        perFile.emplace_back(view_.fileProgressSeen.begin() + static_cast<std::ptrdiff_t>(starts[f]),
+                             view_.fileProgressSeen.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    ASSERT_EQ(perFile.size(), 3u);
+    for (const auto& positions : perFile) {
+        ASSERT_FALSE(positions.empty());
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        EXPECT_EQ(positions.back(), 100);
+        // Rows of the load, the resize and the reduction move it, not a few fixed steps.
+        EXPECT_GT(std::set<int32_t>(positions.begin(), positions.end()).size(), 20u);
+    }
 }
 
 }  // namespace

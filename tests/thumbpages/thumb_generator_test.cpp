@@ -401,5 +401,53 @@ TEST(ThumbGenerator, ASecondRunWhileOneIsGoingIsRefused) {
     EXPECT_FALSE(g.generator.Running());
 }
 
+TEST(ThumbGenerator, GeneratesOnAWorkerThreadWithTheSameCalls) {
+    Gallery here;
+    here.settings.Launch = true;
+    here.Run(here.Images(5));
+    Gallery there;
+    there.settings.Launch = true;
+    const auto images = there.Images(5);
+    TThumbResult result;
+    std::thread worker([&] { result = there.generator.Generate(there.settings, images); });
+    worker.join();
+    auto relative = [](const std::vector<std::string>& files, const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& f : files) names.push_back(fs::relative(f, folder).string());
+        return names;
+    };
+    EXPECT_EQ(relative(result.CreatedFiles, there.out), relative(here.generator.CreatedFiles, here.out));
+    EXPECT_EQ(there.view.statuses.size(), here.view.statuses.size());
+    EXPECT_EQ(there.view.statuses.back(), kStatusCompleted);
+    EXPECT_EQ(result.FirstPage, there.OutPath("pictures.html"));
+    EXPECT_TRUE(there.opened.empty()) << "the engine opens nothing; the front end does";
+    EXPECT_EQ(here.opened.size(), 1u);
+    EXPECT_EQ(there.Page("pictures.html").size(), here.Page("pictures.html").size());
+}
+
+TEST(ThumbGenerator, StopTokenDropsTheImageInProgressAndClosesThePage) {
+    Gallery g;
+    g.settings.Launch = true;
+    g.settings.TableRows = 2;
+    g.settings.TableCols = 2;
+    const auto images = g.Images(6);
+    std::stop_source stop;
+    // Stop while the third image is being loaded: its load ends at the first row.
+    g.view.onStatus = [&](const std::string& status) {
+        if (status == "Processing: " + images[2]) stop.request_stop();
+    };
+    const TThumbResult result = g.generator.Generate(g.settings, images, stop.get_token());
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(result.Problems, 0) << "a dropped image is not a problem of the file";
+    EXPECT_TRUE(fs::exists(g.out / "tn_img02.gif"));
+    EXPECT_FALSE(fs::exists(g.out / "tn_img03.gif"));
+    EXPECT_FALSE(fs::exists(g.out / "pictures2.html"));
+    const auto lines = g.Lines("pictures1.html");
+    EXPECT_EQ(lines.back(), "</font></body></html>");
+    EXPECT_EQ(CountLines(lines, "&nbsp;"), 1) << "the dropped cell stays empty";
+    EXPECT_EQ(result.FirstPage, "");
+    EXPECT_EQ(g.view.statuses.back(), kStatusAborted);
+}
+
 }  // namespace
 }  // namespace luma

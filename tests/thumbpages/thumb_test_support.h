@@ -22,7 +22,12 @@ public:
     std::string endedFirstPage;
     std::function<void()> onEvents;
 
-    void SetStatus(const std::string& text) override { statuses.push_back(text); }
+    std::function<void(const std::string&)> onStatus;
+
+    void SetStatus(const std::string& text) override {
+        statuses.push_back(text);
+        if (onStatus) onStatus(text);
+    }
     void SetProgressRange(int32_t minimum, int32_t maximum) override {
         progressMin = minimum;
         progressMax = maximum;
