@@ -2,6 +2,11 @@
 // The few things core code may ask of the person at the screen: a message box, an input box and a
 // chance for pending user-interface events to run. The desktop program implements this with its
 // toolkit, the command-line program with the terminal, tests with RecordingPrompt.
+//
+// Thread rule: a prompt is used only on the thread that owns the user interface. The engines that
+// run on worker threads (the batch run, the thumbnail generator) never take one: the questions
+// they would raise are asked by the front end before the run starts, and what they have to say
+// at the end comes back in their result record for the front end to show.
 
 #include <optional>
 #include <string>
