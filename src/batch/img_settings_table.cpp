@@ -15,12 +15,10 @@ using TMemberType = std::remove_cvref_t<decltype(std::declval<TImgSettings&>().*
 
 // A row's default has the member's type, or is a preset value of that type.
 constexpr bool Consistent(const TSettingsField& field) {
-    if (const auto* value = std::get_if<TPresetValue>(&field.Default)) {
-        const bool text = *value == TPresetValue::PictureFolder;
-        return text ? std::holds_alternative<std::string TImgSettings::*>(field.Member)
-                    : std::holds_alternative<int32_t TImgSettings::*>(field.Member);
-    }
-    return field.Default.index() == field.Member.index();
+    if (!std::holds_alternative<TPresetValue>(field.Default)) return field.Default.index() == field.Member.index();
+    return std::get<TPresetValue>(field.Default) == TPresetValue::PictureFolder
+               ? std::holds_alternative<std::string TImgSettings::*>(field.Member)
+               : std::holds_alternative<int32_t TImgSettings::*>(field.Member);
 }
 static_assert(std::ranges::all_of(kSettingsFields, Consistent));
 

@@ -4,6 +4,7 @@
 // through this table, so that a settings window can bind its controls the same way.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,12 +83,17 @@ inline constexpr std::array<TSettingsField, 28> kSettingsFields = {{
     IntegerField("TextFontColor", &TImgSettings::TextFontColor, 0),  // black
 }};
 
+// The index of a key as spelt in the table, or the table's size when it holds no such key.
+constexpr std::size_t SettingsFieldIndex(std::string_view key) {
+    std::size_t i = 0;
+    while (i < kSettingsFields.size() && kSettingsFields[i].Key != key) ++i;
+    return i;
+}
+
 // The row of a key as spelt in the table, or nullptr.
 constexpr const TSettingsField* FindSettingsField(std::string_view key) {
-    for (const TSettingsField& field : kSettingsFields) {
-        if (field.Key == key) return &field;
-    }
-    return nullptr;
+    const std::size_t i = SettingsFieldIndex(key);
+    return i < kSettingsFields.size() ? &kSettingsFields[i] : nullptr;
 }
 
 // Sets every field of the table to its default for `preset`; `pictureFolder` is the picture folder.

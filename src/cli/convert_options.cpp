@@ -1,6 +1,7 @@
 #include "cli/convert_options.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -107,9 +108,9 @@ TFieldValue ColorValue(const std::string& v) {
 
 // The settings-table row of a key; a key the table does not hold stops the build.
 consteval const TSettingsField* Field(std::string_view key) {
-    const TSettingsField* field = FindSettingsField(key);
-    if (!field) throw std::logic_error("not a settings field");
-    return field;
+    const std::size_t index = SettingsFieldIndex(key);
+    if (index == kSettingsFields.size()) throw std::logic_error("not a settings field");
+    return &kSettingsFields[index];
 }
 
 // An option that sets exactly one field of the record.
