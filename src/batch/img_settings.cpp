@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "batch/img_settings_table.h"
 #include "batch/output_naming.h"
 
 namespace luma {
@@ -67,13 +68,12 @@ const std::array<std::string_view, 3> kOverwriteCaptions = {"Skip", "Overwrite",
 const std::array<std::string_view, 7> kPositionCaptions = {
     "Top Left", "Top Center", "Top Right", "Center", "Bottom Left", "Bottom Center", "Bottom Right"};
 
+TImgSettings::TImgSettings() { ApplyDefaults(*this, kPresets[kPresetCount - 1], std::string()); }
+
 TImgSettings DefaultSettings(const TPresetDefaults& preset, const std::string& pictureFolder) {
     TImgSettings s;
     s.SectionName = std::string(preset.SectionName);
-    s.ImgWidth = preset.Width;
-    s.ImgHeight = preset.Height;
-    s.ImgQuality = preset.Quality;
-    s.OutFolderName = pictureFolder;
+    ApplyDefaults(s, preset, pictureFolder);
     return s;
 }
 

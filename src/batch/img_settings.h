@@ -8,37 +8,42 @@
 
 namespace luma {
 
-// One preset's settings. Field names double as the INI key names of the settings file.
+// One preset's settings. Field names double as the INI key names of the settings file; the keys,
+// stored forms and defaults of the stored fields are the table in img_settings_table.h.
 struct TImgSettings {
+    // A new record holds the table's defaults, with the "Custom" preset's size and quality, no
+    // picture folder and no section name. (The zeros below only cover a field missing from the table.)
+    TImgSettings();
+
     std::string SectionName;
-    int32_t ImgFormat = 1;
-    int32_t ImgResize = 4;
-    int32_t ImgWidth = 450;
-    int32_t ImgHeight = 338;
-    int32_t ImgColors = 1;
-    int32_t ImgCustomColors = 16000;
-    int32_t ImgQuality = 80;
-    bool ImgOnlySmaller = true;
-    bool ImgAspect = true;
-    std::string OutFileName = "filename";
-    int32_t OutSuffix = 1;
-    int32_t OutCase = 0;
-    bool OutRename = true;
-    bool OutFolderSame = false;
+    int32_t ImgFormat{};
+    int32_t ImgResize{};
+    int32_t ImgWidth{};
+    int32_t ImgHeight{};
+    int32_t ImgColors{};
+    int32_t ImgCustomColors{};
+    int32_t ImgQuality{};
+    bool ImgOnlySmaller{};
+    bool ImgAspect{};
+    std::string OutFileName;
+    int32_t OutSuffix{};
+    int32_t OutCase{};
+    bool OutRename{};
+    bool OutFolderSame{};
     std::string OutFolderName;
-    int32_t OutOverwrite = 0;
-    bool UseTextWatermark = false;
-    bool UseImageWatermark = false;
+    int32_t OutOverwrite{};
+    bool UseTextWatermark{};
+    bool UseImageWatermark{};
     std::string WatermarkText;
     std::string WatermarkImage;
-    int32_t TextPosition = 4;
-    int32_t ImagePosition = 6;
-    std::string TextFontName = "Tahoma";
-    int32_t TextFontSize = 10;
-    bool TextFontBold = false;
-    bool TextFontItalics = false;
-    bool TextFontUnderline = false;
-    int32_t TextFontColor = 0;
+    int32_t TextPosition{};
+    int32_t ImagePosition{};
+    std::string TextFontName;
+    int32_t TextFontSize{};
+    bool TextFontBold{};
+    bool TextFontItalics{};
+    bool TextFontUnderline{};
+    int32_t TextFontColor{};
 };
 
 // Output format choices (`ImgFormat`).

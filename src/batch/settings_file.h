@@ -1,5 +1,6 @@
 #pragma once
-// The batch settings file: the five presets and the remembered folders, one INI key per access.
+// The batch settings file: the five presets and the remembered folders. Presets are read and written
+// through the settings table; every save reads the file once and replaces it once.
 
 #include <array>
 #include <string>
@@ -17,8 +18,8 @@ inline constexpr const char* kSettingsFileName = "TsLumatra.ini";
 void LoadPreset(const std::string& iniPath, TImgSettings& s, const TPresetDefaults& defaults,
                 const std::string& pictureFolder);
 
-// Writes every field of one preset in field order, flags as 1 or 0. An empty `OutFolderName` is
-// written empty and then replaced in memory by `lastUsedFolder`.
+// Writes every field of one preset in field order, flags as 1 or 0, in one replacement of the file.
+// An empty `OutFolderName` is written empty and then replaced in memory by `lastUsedFolder`.
 void SavePreset(const std::string& iniPath, TImgSettings& s, const std::string& lastUsedFolder);
 
 // The main window's settings: the presets, the preset in use and the last-used folder.

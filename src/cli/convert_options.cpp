@@ -1,10 +1,14 @@
 #include "cli/convert_options.h"
 
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <stdexcept>
 #include <string_view>
+
+#include "batch/img_settings_table.h"
 
 namespace luma::cli {
 
@@ -80,10 +84,70 @@ constexpr std::string_view kExisting[] = {"skip", "overwrite", "overwrite-unless
 constexpr std::string_view kPositions[] = {"top-left",    "top-center",    "top-right",   "center",
                                            "bottom-left", "bottom-center", "bottom-right"};
 
-void SetFormat(TImgSettings& s, const std::string& v) {
-    s.ImgFormat = Choice(v == "jpeg" ? "jpg" : v == "tiff" ? "tif" : v, kFormats);
+// Values of the options that set one field: the field's value from the argument.
+using TFieldParse = TFieldValue (*)(const std::string&);
+
+TFieldValue FormatValue(const std::string& v) { return Choice(v == "jpeg" ? "jpg" : v == "tiff" ? "tif" : v, kFormats); }
+TFieldValue QualityValue(const std::string& v) { return Number(v, 1, 100); }
+TFieldValue FlagValue(const std::string& v) { return v == "1"; }
+TFieldValue TextValue(const std::string& v) { return v; }
+TFieldValue FontSizeValue(const std::string& v) { return Number(v, 1, 1000); }
+template <const auto& Names>
+TFieldValue ChoiceValue(const std::string& v) {
+    return Choice(v, Names);
 }
-void SetQuality(TImgSettings& s, const std::string& v) { s.ImgQuality = Number(v, 1, 100); }
+TFieldValue ColorValue(const std::string& v) {
+    std::string_view hex = v;
+    if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
+    uint32_t rgb = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
+    if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size()) throw std::invalid_argument(v);
+    // RRGGBB as written on the web; stored with red in the low byte.
+    return static_cast<int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+// The settings-table row of a key; a key the table does not hold stops the build.
+consteval const TSettingsField* Field(std::string_view key) {
+    const std::size_t index = SettingsFieldIndex(key);
+    if (index == kSettingsFields.size()) throw std::logic_error("not a settings field");
+    return &kSettingsFields[index];
+}
+
+// An option that sets exactly one field of the record.
+struct TFieldOption {
+    std::string_view Name;
+    const TSettingsField* Field;
+    TFieldParse Parse;
+    const char* FixedValue;  // the argument of an option that takes none; nullptr: takes a value
+};
+
+constexpr TFieldOption kFieldOptions[] = {
+    {"--format", Field("ImgFormat"), FormatValue, nullptr},
+    {"--quality", Field("ImgQuality"), QualityValue, nullptr},
+    {"--keep-proportions", Field("ImgAspect"), FlagValue, "1"},
+    {"--stretch", Field("ImgAspect"), FlagValue, "0"},
+    {"--never-enlarge", Field("ImgOnlySmaller"), FlagValue, "1"},
+    {"--allow-enlarge", Field("ImgOnlySmaller"), FlagValue, "0"},
+    {"--no-rename", Field("OutRename"), FlagValue, "0"},
+    {"--suffix", Field("OutSuffix"), ChoiceValue<kSuffixes>, nullptr},
+    {"--case", Field("OutCase"), ChoiceValue<kCases>, nullptr},
+    {"--same-folder", Field("OutFolderSame"), FlagValue, "1"},
+    {"--existing", Field("OutOverwrite"), ChoiceValue<kExisting>, nullptr},
+    {"--no-text", Field("UseTextWatermark"), FlagValue, "0"},
+    {"--font", Field("TextFontName"), TextValue, nullptr},
+    {"--font-size", Field("TextFontSize"), FontSizeValue, nullptr},
+    {"--bold", Field("TextFontBold"), FlagValue, "1"},
+    {"--italic", Field("TextFontItalics"), FlagValue, "1"},
+    {"--underline", Field("TextFontUnderline"), FlagValue, "1"},
+    {"--text-color", Field("TextFontColor"), ColorValue, nullptr},
+    {"--text-position", Field("TextPosition"), ChoiceValue<kPositions>, nullptr},
+    {"--no-image", Field("UseImageWatermark"), FlagValue, "0"},
+    {"--image-position", Field("ImagePosition"), ChoiceValue<kPositions>, nullptr},
+};
+
+// Options that set several fields at once; each takes a value.
+using TRecordEdit = void (*)(TImgSettings&, const std::string&);
+
 void SetSize(TImgSettings& s, const std::string& v) {
     const size_t x = v.find('x');
     if (x == std::string::npos) {
@@ -94,8 +158,6 @@ void SetSize(TImgSettings& s, const std::string& v) {
     s.ImgHeight = Number(v.substr(x + 1), 1, 20000);
     s.ImgResize = scCustom;
 }
-void SetAspect(TImgSettings& s, const std::string& v) { s.ImgAspect = v == "1"; }
-void SetOnlySmaller(TImgSettings& s, const std::string& v) { s.ImgOnlySmaller = v == "1"; }
 void SetColors(TImgSettings& s, const std::string& v) {
     for (size_t i = 0; i < std::size(kColors); ++i) {
         if (v == kColors[i]) {
@@ -110,80 +172,45 @@ void SetRename(TImgSettings& s, const std::string& v) {
     s.OutRename = true;
     s.OutFileName = v;
 }
-void SetNoRename(TImgSettings& s, const std::string&) { s.OutRename = false; }
-void SetSuffix(TImgSettings& s, const std::string& v) { s.OutSuffix = Choice(v, kSuffixes); }
-void SetCase(TImgSettings& s, const std::string& v) { s.OutCase = Choice(v, kCases); }
 void SetOutput(TImgSettings& s, const std::string& v) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(v, ec).lexically_normal();
     s.OutFolderSame = false;
     s.OutFolderName = ec ? v : folder.string();
 }
-void SetSameFolder(TImgSettings& s, const std::string&) { s.OutFolderSame = true; }
-void SetExisting(TImgSettings& s, const std::string& v) { s.OutOverwrite = Choice(v, kExisting); }
 void SetText(TImgSettings& s, const std::string& v) {
     s.UseTextWatermark = true;
     s.WatermarkText = v;
 }
-void SetNoText(TImgSettings& s, const std::string&) { s.UseTextWatermark = false; }
-void SetFont(TImgSettings& s, const std::string& v) { s.TextFontName = v; }
-void SetFontSize(TImgSettings& s, const std::string& v) { s.TextFontSize = Number(v, 1, 1000); }
-void SetBold(TImgSettings& s, const std::string&) { s.TextFontBold = true; }
-void SetItalic(TImgSettings& s, const std::string&) { s.TextFontItalics = true; }
-void SetUnderline(TImgSettings& s, const std::string&) { s.TextFontUnderline = true; }
-void SetTextColor(TImgSettings& s, const std::string& v) {
-    std::string_view hex = v;
-    if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
-    uint32_t rgb = 0;
-    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
-    if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size()) throw std::invalid_argument(v);
-    // RRGGBB as written on the web; stored with red in the low byte.
-    s.TextFontColor = static_cast<int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-}
-void SetTextPosition(TImgSettings& s, const std::string& v) { s.TextPosition = Choice(v, kPositions); }
 void SetImage(TImgSettings& s, const std::string& v) {
     s.UseImageWatermark = true;
     s.WatermarkImage = v;
 }
-void SetNoImage(TImgSettings& s, const std::string&) { s.UseImageWatermark = false; }
-void SetImagePosition(TImgSettings& s, const std::string& v) { s.ImagePosition = Choice(v, kPositions); }
 
-struct TFieldOption {
+struct TRecordOption {
     std::string_view Name;
-    TSettingsEdit Edit;
-    bool TakesValue;
-    const char* FixedValue;  // for flags that set a value
+    TRecordEdit Edit;
 };
 
-constexpr TFieldOption kFieldOptions[] = {
-    {"--format", SetFormat, true, nullptr},
-    {"--quality", SetQuality, true, nullptr},
-    {"--size", SetSize, true, nullptr},
-    {"--keep-proportions", SetAspect, false, "1"},
-    {"--stretch", SetAspect, false, "0"},
-    {"--never-enlarge", SetOnlySmaller, false, "1"},
-    {"--allow-enlarge", SetOnlySmaller, false, "0"},
-    {"--colors", SetColors, true, nullptr},
-    {"--rename", SetRename, true, nullptr},
-    {"--no-rename", SetNoRename, false, ""},
-    {"--suffix", SetSuffix, true, nullptr},
-    {"--case", SetCase, true, nullptr},
-    {"--output", SetOutput, true, nullptr},
-    {"--same-folder", SetSameFolder, false, ""},
-    {"--existing", SetExisting, true, nullptr},
-    {"--text", SetText, true, nullptr},
-    {"--no-text", SetNoText, false, ""},
-    {"--font", SetFont, true, nullptr},
-    {"--font-size", SetFontSize, true, nullptr},
-    {"--bold", SetBold, false, ""},
-    {"--italic", SetItalic, false, ""},
-    {"--underline", SetUnderline, false, ""},
-    {"--text-color", SetTextColor, true, nullptr},
-    {"--text-position", SetTextPosition, true, nullptr},
-    {"--image", SetImage, true, nullptr},
-    {"--no-image", SetNoImage, false, ""},
-    {"--image-position", SetImagePosition, true, nullptr},
+constexpr TRecordOption kRecordOptions[] = {
+    {"--size", SetSize},     {"--colors", SetColors}, {"--rename", SetRename},
+    {"--output", SetOutput}, {"--text", SetText},     {"--image", SetImage},
 };
+
+// The edit of a one-field option: the parsed value goes into the field through its table row.
+TSettingsEdit FieldEdit(const TFieldOption& option) {
+    return [field = option.Field, parse = option.Parse](TImgSettings& s, const std::string& v) {
+        if (!SetField(*field, s, parse(v))) throw std::logic_error("option value does not fit its field");
+    };
+}
+
+template <typename Option, size_t N>
+const Option* FindOption(const Option (&options)[N], const std::string& name) {
+    for (const Option& option : options) {
+        if (name == option.Name) return &option;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -241,21 +268,19 @@ TParsedConvert ParseConvertArgs(const std::vector<std::string>& args) {
                 return parsed;
             }
         } else {
-            const TFieldOption* option = nullptr;
-            for (const auto& candidate : kFieldOptions) {
-                if (a == candidate.Name) option = &candidate;
-            }
-            if (!option) {
+            const TFieldOption* field = FindOption(kFieldOptions, a);
+            const TRecordOption* record = field ? nullptr : FindOption(kRecordOptions, a);
+            if (!field && !record) {
                 parsed.Error = "unknown option '" + a + "'";
                 return parsed;
             }
-            if (option->TakesValue) {
-                const std::string* v = value();
-                if (!v) return parsed;
-                parsed.Edits.emplace_back(option->Edit, *v);
-            } else {
-                parsed.Edits.emplace_back(option->Edit, option->FixedValue);
+            if (field && field->FixedValue) {
+                parsed.Edits.emplace_back(FieldEdit(*field), field->FixedValue);
+                continue;
             }
+            const std::string* v = value();
+            if (!v) return parsed;
+            parsed.Edits.emplace_back(field ? FieldEdit(*field) : TSettingsEdit(record->Edit), *v);
         }
     }
     return parsed;

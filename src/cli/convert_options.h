@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options of `convert` that override single fields of a preset.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ struct TConvertOptions {
     int Jobs = 1;
 };
 
-// A field override: applied to the preset's record once it is loaded.
-using TSettingsEdit = void (*)(TImgSettings&, const std::string&);
+// A field override: applied to the preset's record once it is loaded; throws std::invalid_argument
+// for a bad value.
+using TSettingsEdit = std::function<void(TImgSettings&, const std::string&)>;
 
 struct TParsedConvert {
     TConvertOptions Options;

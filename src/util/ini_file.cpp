@@ -386,58 +386,90 @@ std::optional<std::string> ReadKey(const std::string& path, std::string_view sec
     return ini.Read(section, key);
 }
 
+TIniFile LoadedOrEmpty(const std::string& path) {
+    TIniFile ini;
+    ini.Load(path);  // an unreadable file leaves the model empty: every key reads its default
+    return ini;
+}
+
 }  // namespace
 
-int32_t IniReadInteger(const std::string& path, std::string_view section, std::string_view key,
-                       int32_t defaultValue) {
-    const auto text = ReadKey(path, section, key);
-    if (!text) return defaultValue;
-    return ParseIniInteger(*text).value_or(defaultValue);
-}
-
-std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
-                          const std::string& defaultValue) {
-    auto text = ReadKey(path, section, key);
-    if (!text || text->empty()) return defaultValue;
-    return std::move(*text);
-}
-
-bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool defaultValue) {
-    const int32_t value = IniReadInteger(path, section, key, 3);
-    if (value == 3) return defaultValue;
-    return value == 1;
-}
-
-bool IniWriteString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value) {
+bool IniUpdate(const std::string& path, const std::function<bool(TIniFile&)>& edit) {
     TIniFile ini;
     if (!ini.Load(path)) return false;
     const std::string before = ini.Text();
-    if (!ini.Write(section, key, value)) return false;
+    if (!edit(ini)) return false;
     if (ini.Text() == before) return true;  // already stored so
     return ini.Save(path);
 }
 
+int32_t IniReadInteger(const TIniFile& ini, std::string_view section, std::string_view key, int32_t defaultValue) {
+    const auto text = ini.Read(section, key);
+    if (!text) return defaultValue;
+    return ParseIniInteger(*text).value_or(defaultValue);
+}
+
+std::string IniReadString(const TIniFile& ini, std::string_view section, std::string_view key,
+                          const std::string& defaultValue) {
+    auto text = ini.Read(section, key);
+    if (!text || text->empty()) return defaultValue;
+    return std::move(*text);
+}
+
+bool IniReadBool(const TIniFile& ini, std::string_view section, std::string_view key, bool defaultValue) {
+    // 3 stands for "missing": it is neither of the stored values 0 and 1.
+    const int32_t value = IniReadInteger(ini, section, key, 3);
+    if (value == 3) return defaultValue;
+    return value == 1;
+}
+
+bool IniWriteInteger(TIniFile& ini, std::string_view section, std::string_view key, int32_t value) {
+    return ini.Write(section, key, std::to_string(value));
+}
+
+bool IniWriteBool(TIniFile& ini, std::string_view section, std::string_view key, bool value) {
+    return IniWriteInteger(ini, section, key, value ? 1 : 0);
+}
+
+int32_t IniReadInteger(const std::string& path, std::string_view section, std::string_view key,
+                       int32_t defaultValue) {
+    return IniReadInteger(LoadedOrEmpty(path), section, key, defaultValue);
+}
+
+std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
+                          const std::string& defaultValue) {
+    return IniReadString(LoadedOrEmpty(path), section, key, defaultValue);
+}
+
+bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool defaultValue) {
+    return IniReadBool(LoadedOrEmpty(path), section, key, defaultValue);
+}
+
+bool IniWriteString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value) {
+    return IniUpdate(path, [&](TIniFile& ini) { return ini.Write(section, key, value); });
+}
+
 bool IniWriteInteger(const std::string& path, std::string_view section, std::string_view key, int32_t value) {
-    return IniWriteString(path, section, key, std::to_string(value));
+    return IniUpdate(path, [&](TIniFile& ini) { return IniWriteInteger(ini, section, key, value); });
 }
 
 bool IniWriteBool(const std::string& path, std::string_view section, std::string_view key, bool value) {
-    return IniWriteInteger(path, section, key, value ? 1 : 0);
+    return IniUpdate(path, [&](TIniFile& ini) { return IniWriteBool(ini, section, key, value); });
 }
 
 bool IniEraseSection(const std::string& path, std::string_view section) {
-    TIniFile ini;
-    if (!ini.Load(path)) return false;
-    if (!ini.EraseSection(section)) return true;  // nothing to remove
-    return ini.Save(path);
+    return IniUpdate(path, [&](TIniFile& ini) {
+        ini.EraseSection(section);
+        return true;
+    });
 }
 
 bool IniDeleteKey(const std::string& path, std::string_view section, std::string_view key) {
-    TIniFile ini;
-    if (!ini.Load(path)) return false;
-    if (!ini.DeleteKey(section, key)) return true;
-    return ini.Save(path);
+    return IniUpdate(path, [&](TIniFile& ini) {
+        ini.DeleteKey(section, key);
+        return true;
+    });
 }
 
 int32_t TIniBinder::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {

@@ -17,6 +17,7 @@
 // to disk and renamed over the old one, so a failure (full disk, crash) leaves the old file intact.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,19 @@ private:
 // Parses an integer as stored settings write them: optional sign and decimal digits, or hexadecimal
 // after "$" or "0x"; nullopt when the text is not such an integer or does not fit 32 bits.
 std::optional<int32_t> ParseIniInteger(std::string_view text);
+
+// Reads the file at path once, lets edit change the model and, when the text changed, saves it once.
+// False when the file cannot be read, when edit returns false (nothing is saved then) or when the save
+// fails.
+bool IniUpdate(const std::string& path, const std::function<bool(TIniFile&)>& edit);
+
+// Typed access to a model already loaded, by the same rules as the one-key functions below.
+int32_t IniReadInteger(const TIniFile& ini, std::string_view section, std::string_view key, int32_t defaultValue);
+std::string IniReadString(const TIniFile& ini, std::string_view section, std::string_view key,
+                          const std::string& defaultValue);
+bool IniReadBool(const TIniFile& ini, std::string_view section, std::string_view key, bool defaultValue);
+bool IniWriteInteger(TIniFile& ini, std::string_view section, std::string_view key, int32_t value);
+bool IniWriteBool(TIniFile& ini, std::string_view section, std::string_view key, bool value);
 
 // One-key access to the INI file at path: each call reads the file, touches one key and, when it
 // changes something, saves it.

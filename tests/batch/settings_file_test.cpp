@@ -1,9 +1,15 @@
 #include "batch/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <type_traits>
+#include <variant>
 
+#include "batch/img_settings_table.h"
 #include "support/test_support.h"
 #include "util/ini_file.h"
 #include "util/paths.h"
@@ -11,6 +17,45 @@
 
 namespace luma {
 namespace {
+
+// Counts how often one file is written: replaced by a rename onto its name, or closed after being
+// written in place. The kernel queues the events before the writing call returns.
+class TFileWriteCounter {
+public:
+    explicit TFileWriteCounter(const std::filesystem::path& file)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(file.filename().string()) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~TFileWriteCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    TFileWriteCounter(const TFileWriteCounter&) = delete;
+    TFileWriteCounter& operator=(const TFileWriteCounter&) = delete;
+
+    bool Watching() const { return fd_ >= 0; }
+
+    // Writes since the last call.
+    int Take() {
+        int count = 0;
+        alignas(inotify_event) char buffer[8192];
+        ssize_t n = 0;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name_ == event->name) ++count;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+};
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -78,6 +123,81 @@ TEST_F(SettingsFileTest, SaveWritesGeneralThenFivePresetsOfTwentyEightKeysInOrde
     EXPECT_EQ(keys.back(), "TextFontColor");
     EXPECT_EQ(ini.Read("CD", "ImgOnlySmaller"), "1");
     EXPECT_EQ(ini.Read("General", "LastDir"), settings.LastUsedFolder);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsOtherLinesAndAddsTheMissingKeysInTableOrder) {
+    const std::string path = (dir_.path() / kSettingsFileName).string();
+    test::WriteFileBytes(path,
+                         "; settings\n[Other]\nA=1\n\n[Email]\nimgquality=5\nExtra=kept\n\n[Tail]\nB=2\n");
+    TImgSettings email = DefaultSettings(kPresets[2], "");
+    SavePreset(path, email, "/last/used");
+    EXPECT_EQ(test::ReadFileBytes(path),
+              "; settings\n[Other]\nA=1\n\n[Email]\nimgquality=80\nExtra=kept\n"
+              "ImgFormat=1\nImgResize=4\nImgWidth=350\nImgHeight=263\nImgColors=1\nImgCustomColors=16000\n"
+              "ImgOnlySmaller=1\nImgAspect=1\nOutFileName=filename\nOutSuffix=1\nOutCase=0\nOutRename=1\n"
+              "OutFolderSame=0\nOutFolderName=\nOutOverwrite=0\nUseTextWatermark=0\nUseImageWatermark=0\n"
+              "WatermarkText=\nWatermarkImage=\nTextPosition=4\nImagePosition=6\nTextFontName=Tahoma\n"
+              "TextFontSize=10\nTextFontBold=0\nTextFontItalics=0\nTextFontUnderline=0\nTextFontColor=0\n"
+              "\n[Tail]\nB=2\n");
+    EXPECT_EQ(email.OutFolderName, "/last/used") << "an empty folder is filled in memory only";
+}
+
+TEST_F(SettingsFileTest, EveryFieldOfEveryPresetRoundTrips) {
+    TBatchSettings saved(dir_.path().string());
+    saved.LoadSettings();
+    int32_t n = 0;
+    for (TImgSettings& s : saved.Presets) {
+        for (const TSettingsField& field : kSettingsFields) {
+            ++n;
+            std::visit(
+                [&](auto member) {
+                    auto& value = s.*member;
+                    using T = std::remove_reference_t<decltype(value)>;
+                    if constexpr (std::is_same_v<T, bool>) value = !value;
+                    else if constexpr (std::is_same_v<T, int32_t>) value = -n;
+                    else value = "text " + std::to_string(n);
+                },
+                field.Member);
+        }
+    }
+    saved.SaveAllPresets();
+
+    TBatchSettings loaded(dir_.path().string());
+    loaded.LoadSettings();
+    for (size_t p = 0; p < saved.Presets.size(); ++p) {
+        for (const TSettingsField& field : kSettingsFields) {
+            SCOPED_TRACE(saved.Presets[p].SectionName + " " + std::string(field.Key));
+            std::visit([&](auto member) { EXPECT_EQ(loaded.Presets[p].*member, saved.Presets[p].*member); },
+                       field.Member);
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, EverySaveWritesTheFileOnce) {
+    TBatchSettings settings(dir_.path().string());
+    test::WriteFileBytes(settings.IniPath, "[General]\nLastDir=/somewhere\n");
+    settings.LoadSettings();
+    TFileWriteCounter writes(settings.IniPath);
+    ASSERT_TRUE(writes.Watching());
+    ASSERT_TRUE(IniWriteInteger(settings.IniPath, "Other", "Key", 1));
+    ASSERT_EQ(writes.Take(), 1) << "the counter sees a one-key write";
+
+    SavePreset(settings.IniPath, settings.Presets[0], settings.LastUsedFolder);
+    EXPECT_EQ(writes.Take(), 1) << "SavePreset";
+    settings.SaveAllPresets();
+    EXPECT_EQ(writes.Take(), 1) << "SaveAllPresets";
+    settings.LastUsedFolder = "/elsewhere";
+    settings.Presets[4].ImgQuality = 50;
+    settings.SaveSettings();
+    EXPECT_EQ(writes.Take(), 1) << "SaveSettings";
+    settings.SaveSettings();
+    EXPECT_EQ(writes.Take(), 0) << "nothing changed";
+
+    TRecordingPrompt prompt;
+    prompt.messageAnswers.push_back(TMsgResult::Yes);
+    ASSERT_TRUE(settings.RestoreDefaults(prompt));
+    EXPECT_EQ(writes.Take(), 1) << "RestoreDefaults";
+    EXPECT_EQ(settings.Presets[4].ImgQuality, 50);
 }
 
 TEST_F(SettingsFileTest, RestoreDefaultsKeepsTheCustomPresetAsStored) {

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "batch/settings_file.h"
 #include "support/test_support.h"
+#include "util/ini_file.h"
 
 namespace {
 
@@ -92,6 +94,50 @@ TEST_F(CliConvert, SavedPresetIsUsedByTheNextRun) {
               std::string::npos)
         << summary.out;
     EXPECT_NE(summary.out.find("The 6 images you have selected"), std::string::npos);
+}
+
+// Each option that sets a single field stores that field's key when the preset is saved.
+TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
+    struct Case {
+        const char* args;
+        const char* key;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"--format png", "ImgFormat", "4"},
+        {"--format jpeg", "ImgFormat", "1"},
+        {"--quality 55", "ImgQuality", "55"},
+        {"--stretch", "ImgAspect", "0"},
+        {"--keep-proportions", "ImgAspect", "1"},
+        {"--allow-enlarge", "ImgOnlySmaller", "0"},
+        {"--never-enlarge", "ImgOnlySmaller", "1"},
+        {"--no-rename", "OutRename", "0"},
+        {"--suffix letters", "OutSuffix", "3"},
+        {"--case upper", "OutCase", "2"},
+        {"--same-folder", "OutFolderSame", "1"},
+        {"--existing overwrite-unless-original", "OutOverwrite", "2"},
+        {"--text hello --no-text", "UseTextWatermark", "0"},
+        {"--font Verdana", "TextFontName", "Verdana"},
+        {"--font-size 12", "TextFontSize", "12"},
+        {"--bold", "TextFontBold", "1"},
+        {"--italic", "TextFontItalics", "1"},
+        {"--underline", "TextFontUnderline", "1"},
+        {"--text-color '#102030'", "TextFontColor", "3153936"},  // red in the low byte
+        {"--text-position top-center", "TextPosition", "1"},
+        {"--image x.png --no-image", "UseImageWatermark", "0"},
+        {"--image-position center", "ImagePosition", "3"},
+    };
+    luma::test::TempDir dir;
+    const fs::path config = dir / "config";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const TConvertRun r = RunConvert(std::string("--preset Custom --save-preset ") + c.args, config);
+        EXPECT_EQ(r.status, 0) << r.out;
+        luma::TIniFile ini;
+        ASSERT_TRUE(ini.Load((config / luma::kSettingsFileName).string()));
+        EXPECT_EQ(ini.Read("Custom", c.key).value_or("(missing)"), c.stored);
+    }
+    EXPECT_EQ(RunConvert("--text-position middle x.jpg", config).status, 2);
 }
 
 }  // namespace
