@@ -2,7 +2,8 @@
 //
 // Reads each file through the I/O object and prints what the read found, one "name: value" line
 // each, with a blank line between files. Each file gets a fresh I/O object, so nothing of one file
-// shows up in the next one's report.
+// shows up in the next one's report. When the read failed (or, for a GIF index past the last
+// image, found nothing to read) a "Failure:" line after "Aborting:" says why.
 
 #include <charconv>
 #include <cstdio>
@@ -33,6 +34,10 @@ void Line(const char* name, const std::string& value) {
 }
 void Line(const char* name, int64_t value) { std::printf("%s: %lld\n", name, static_cast<long long>(value)); }
 void Flag(const char* name, bool value) { Line(name, std::string(value ? "yes" : "no")); }
+// The reason of the last read, when there is one.
+void FailureLine(const TImageIO& io) {
+    if (io.Failure.Reason != TIOFailure::None) Line("Failure", io.Failure.Text());
+}
 void Color(const char* name, TRGB c) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
@@ -109,6 +114,7 @@ bool InfoOne(const std::string& fileName, int32_t index) {
         std::fflush(stdout);
         std::fprintf(stderr, "lumatrans-cli info: %s\n", e.what());
         Flag("Aborting", true);
+        FailureLine(io);
         return false;
     }
     const TIOParamsVals& p = io.Params();
@@ -124,6 +130,7 @@ bool InfoOne(const std::string& fileName, int32_t index) {
     Flag("Alpha", io.Image().HasAlphaChannel());
     PrintFormatFields(p);
     Flag("Aborting", io.Aborting);
+    FailureLine(io);
     return !io.Aborting;
 }
 

@@ -17,6 +17,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "formats/bmp.h"
 
@@ -300,16 +302,20 @@ void DecodeRle(std::span<const uint8_t> data, uint32_t bits, const TRGB* lut, TI
     }
 }
 
-// Reads the headers and the palette into `info` and `params`. False on a header that cannot be
-// used; `in` ends at the start of the pixel data.
-bool ReadHeaders(TByteCursor& in, TBmpInfo& info, TIOParamsVals& params) {
+// Reads the headers and the palette into `info` and `params`. False (after aborting with the
+// reason) on a header that cannot be used; `in` ends at the start of the pixel data.
+bool ReadHeaders(TByteCursor& in, TBmpInfo& info, TIOParamsVals& params, TIOProgress& progress) {
+    auto fail = [&progress](TIOFailure reason, std::string_view detail) {
+        progress.Abort(reason, detail);
+        return false;
+    };
     in.Skip(2);  // signature, tested by the caller
     in.LE32();   // stored file size: the data always ends at the end of the file
     in.LE32();   // reserved
     info.dataOffset = in.LE32();
     info.headerSize = in.LE32();
     in.Seek(kFileHeaderSize);
-    if (!in.Ok()) return false;
+    if (!in.Ok()) return fail(TIOFailure::Truncated, "file header");
 
     params.FreeColorMap();
     uint32_t paletteCount = 0;
@@ -326,11 +332,12 @@ bool ReadHeaders(TByteCursor& in, TBmpInfo& info, TIOParamsVals& params) {
         paletteEntrySize = 3;
     } else {
         // The fields this reader uses end at byte 16 (width, height, planes, bits).
-        if (info.headerSize < 16) return false;
+        if (info.headerSize < 16) return fail(TIOFailure::CorruptHeader, "info header size");
         uint8_t h[64] = {};
         const size_t take = std::min<uint32_t>(info.headerSize, 64);
-        if (!in.Read(h, take)) return false;
-        if (info.headerSize > 64 && !in.Skip(info.headerSize - 64)) return false;
+        if (!in.Read(h, take)) return fail(TIOFailure::Truncated, "info header");
+        if (info.headerSize > 64 && !in.Skip(info.headerSize - 64))
+            return fail(TIOFailure::Truncated, "info header");
         params.BmpVersion = info.headerSize == 40 ? 1 : info.headerSize == 64 ? 3 : 0;
         info.width = static_cast<int32_t>(LoadLE32(h + 4));
         const auto height = static_cast<int32_t>(LoadLE32(h + 8));
@@ -358,7 +365,7 @@ bool ReadHeaders(TByteCursor& in, TBmpInfo& info, TIOParamsVals& params) {
             }
         }
     }
-    if (!in.Ok()) return false;
+    if (!in.Ok()) return fail(TIOFailure::Truncated, "info header");
     const size_t headersEnd = in.Position();
 
     if (paletteCount > 0) {
@@ -377,7 +384,7 @@ bool ReadHeaders(TByteCursor& in, TBmpInfo& info, TIOParamsVals& params) {
     // depth and often shorter), so there only the headers count.
     const size_t minOffset = info.headerSize == 12 ? headersEnd : in.Position();
     if (info.dataOffset != 0 && info.dataOffset >= minOffset && !in.Seek(info.dataOffset))
-        return false;
+        return fail(TIOFailure::Truncated, "pixel data offset beyond the end");
     return true;
 }
 
@@ -386,15 +393,16 @@ bool ReadHeaders(TByteCursor& in, TBmpInfo& info, TIOParamsVals& params) {
 void ReadBmp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
              TPlaneMask& /*alpha*/, TIOProgress& progress) {
     TByteCursor in(file);
-    if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M') {
-        progress.Abort();
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+        progress.Abort(TIOFailure::NotThisFormat);
+        return;
+    }
+    if (file.size() < kFileHeaderSize + 4) {
+        progress.Abort(TIOFailure::Truncated, "file header");
         return;
     }
     TBmpInfo info;
-    if (!ReadHeaders(in, info, params)) {
-        progress.Abort();
-        return;
-    }
+    if (!ReadHeaders(in, info, params, progress)) return;
     params.BmpCompression =
         (info.compression == kRle8 || info.compression == kRle4) ? 1 : 0;
 
@@ -418,9 +426,17 @@ void ReadBmp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
     case 32: supported = comp == kRgb || comp == kBitFields; break;
     default: break;
     }
+    if (!supported) {
+        const std::string depth = std::to_string(bits) + " bits per pixel";
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            progress.Abort(TIOFailure::UnsupportedDepth, depth);
+        else
+            progress.Abort(TIOFailure::UnsupportedCompression, std::to_string(comp) + " with " + depth);
+        return;
+    }
     // Run-length data is bottom-up by definition.
-    if (!supported || (rle && info.topDown)) {
-        progress.Abort();
+    if (rle && info.topDown) {
+        progress.Abort(TIOFailure::CorruptHeader, "negative height with run-length data");
         return;
     }
     if (!CheckImageSize(progress, info.width, info.height)) return;
@@ -431,7 +447,7 @@ void ReadBmp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         const int64_t need =
             StoredRowBytes(info.width, bits) * (info.height - 1) + UsedRowBytes(info.width, bits);
         if (static_cast<int64_t>(data.size()) < need) {
-            progress.Abort();
+            progress.Abort(TIOFailure::Truncated, "pixel data");
             return;
         }
     }
@@ -457,7 +473,7 @@ void ReadBmp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
 
     image.Allocate(width, height, bits == 1 ? pk1Bit : pk24RGB);
     if (image.Width() != width || image.Height() != height) {
-        progress.Abort();
+        progress.Abort(TIOFailure::OutOfMemory);
         return;
     }
     progress.SetRows(height);

@@ -99,8 +99,12 @@ void WriteBmp(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
                                                        : 24;
     const bool core = params.BmpVersion == 2;
     // The 12-byte header holds 16-bit sizes.
-    if (w <= 0 || h <= 0 || (core && (w > 0xFFFF || h > 0xFFFF))) {
-        progress.Abort();
+    if (w <= 0 || h <= 0) {
+        progress.Abort(TIOFailure::EmptyImage);
+        return;
+    }
+    if (core && (w > 0xFFFF || h > 0xFFFF)) {
+        progress.Abort(TIOFailure::TooLargeForFormat, "the 12-byte header holds 16-bit sizes");
         return;
     }
     const bool rle = !core && params.BmpCompression == 1 && (bits == 4 || bits == 8);

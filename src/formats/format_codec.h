@@ -18,7 +18,9 @@
 //   sets. Do not set FileName or FileType: the I/O object does.
 // - A file with an alpha plane or transparency: Allocate `alpha` (8 bits, the image's size, 255 =
 //   opaque) and fill it; the I/O object hands it to the image. Leave it empty otherwise.
-// - Failure: progress.Abort(reason, detail) and return (io_failure.h lists the reasons). No exceptions for bad data (the JPEG reader may throw
+// - Failure: progress.Abort(reason, detail) and return (io_failure.h lists the reasons; a
+//   library callback that sets the abort flag itself is followed by Abort with the reason, or
+//   the I/O object can only say Unspecified). No exceptions for bad data (the JPEG reader may throw
 //   its own error type after aborting, as its format rules say). When the signature does not
 //   match, return before touching `image`, so the previous image stays.
 // - After each row call progress.Row() and stop when progress.Aborted(): it also turns true
@@ -81,6 +83,12 @@ public:
     // Sets the abort flag and records the reason (the first one recorded stays).
     void Abort(TIOFailure reason = TIOFailure::Unspecified, std::string_view detail = {}) {
         *aborting_ = true;
+        if (failure_ != nullptr) failure_->Set(reason, detail);
+    }
+    // Records a reason without setting the abort flag: for a read that ends without an image
+    // by the format's own rules (a GIF index past the last image), so the caller can still
+    // tell why the buffer was left alone.
+    void Note(TIOFailure reason, std::string_view detail = {}) {
         if (failure_ != nullptr) failure_->Set(reason, detail);
     }
     bool* AbortFlag() { return aborting_; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "formats/gif.h"
 
@@ -104,7 +105,7 @@ void ReadGif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
     uint8_t header[13];
     in.Read(header, sizeof header);
     if (file.size() < 3 || std::memcmp(header, "GIF", 3) != 0) {
-        progress.Abort();
+        progress.Abort(TIOFailure::NotThisFormat);
         return;
     }
     params.GifVersion.assign(reinterpret_cast<const char*>(header), 6);
@@ -123,9 +124,10 @@ void ReadGif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         ReadTable(in, GifTableEntries(screenFlags), global);
         params.GifBackground = global[backgroundIndex];
     }
-    if (in.Remaining() == 0) progress.Abort();
+    if (in.Remaining() == 0) progress.Abort(TIOFailure::Truncated, "no block after the header");
 
     int32_t count = 0;
+    bool stored = false;
     while (!progress.Aborted() && in.Remaining() > 0) {
         const uint8_t block = in.U8();
         if (block == 0x3B) break;
@@ -175,13 +177,23 @@ void ReadGif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         const TGifLzwDecoderHook decoder = params.GifDecoderToUse();
         // A code size no decoder accepts fails before the index buffer is allocated.
         const uint8_t codeSize = in.Remaining() > 0 ? in.Data()[before] : 0;
-        if (decoder != nullptr && codeSize >= 2 && codeSize <= 9) {
-            if (!CheckImageSize(progress, width, height)) break;
-            indices.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-            decoder(in, height, width, indices.data(), params.GifInterlaced);
+        if (in.Remaining() == 0) {
+            progress.Abort(TIOFailure::Truncated, "image data");
+            break;
         }
+        if (decoder == nullptr) {
+            progress.Abort(TIOFailure::LzwCoderMissing);
+            break;
+        }
+        if (codeSize < 2 || codeSize > 9) {
+            progress.Abort(TIOFailure::CorruptData, "LZW code size " + std::to_string(codeSize));
+            break;
+        }
+        if (!CheckImageSize(progress, width, height)) break;
+        indices.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        decoder(in, height, width, indices.data(), params.GifInterlaced);
         if (in.Position() == before) {
-            progress.Abort();
+            progress.Abort(TIOFailure::CorruptData, "LZW data");
             break;
         }
         progress.Report(70);
@@ -195,9 +207,13 @@ void ReadGif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         const bool oneBit = params.BitsPerSample == 1 && colors[0] == TRGB{0, 0, 0} && colors[1] == TRGB{255, 255, 255};
         StoreImage(indices, width, height, colors, oneBit, params.GifHasTransparentColor, gc.transparentIndex, image,
                    alpha);
+        stored = true;
         ++count;
     }
     params.GifImageCount = count;
+    // Past the last image the buffer is left alone without an error; the reason says why.
+    if (!stored && !progress.Aborted())
+        progress.Note(TIOFailure::NoSuchImage, "index " + std::to_string(wanted) + " of " + std::to_string(count));
     if (!progress.Aborted()) progress.Report(100);
 }
 

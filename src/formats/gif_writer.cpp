@@ -49,8 +49,12 @@ void WriteGif(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     if (progress.Aborted()) return;
     const int32_t width = image.Width();
     const int32_t height = image.Height();
-    if (image.Empty() || width > kGifMaxDimension || height > kGifMaxDimension) {
-        progress.Abort();
+    if (image.Empty()) {
+        progress.Abort(TIOFailure::EmptyImage);
+        return;
+    }
+    if (width > kGifMaxDimension || height > kGifMaxDimension) {
+        progress.Abort(TIOFailure::TooLargeForFormat, "65535 pixels per side");
         return;
     }
 
@@ -141,7 +145,7 @@ void WriteGif(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     if (progress.Aborted()) return;
     const TGifLzwEncoderHook encoder = params.GifEncoderToUse();
     if (encoder == nullptr) {
-        progress.Abort();
+        progress.Abort(TIOFailure::LzwCoderMissing);
         return;
     }
     encoder(output, height, width, bits, indices.data(), params.GifInterlaced);

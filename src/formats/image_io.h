@@ -87,6 +87,8 @@ public:
     // Set when a read or write failed or was stopped.
     bool Aborting = false;
     // Why the last read or write set Aborting (None after a success); cleared when one starts.
+    // A GIF read whose index is past the last image leaves Aborting False and the buffer alone
+    // by design; Failure then says NoSuchImage.
     TIOFailureInfo Failure;
     // Stops a read or write in progress (checked after every row); empty: never stops.
     std::stop_token StopToken;

@@ -1,5 +1,7 @@
 #include "formats/io_failure.h"
 
+#include <iterator>
+
 namespace luma {
 
 namespace {
@@ -29,16 +31,24 @@ constexpr TFailureRow kFailureTexts[] = {
     {TIOFailure::NoSuchImage, "no image with that index"},
     {TIOFailure::LibraryError, "codec library error"},
     {TIOFailure::EmptyImage, "no image to write"},
+    {TIOFailure::TooLargeForFormat, "image too large for this format"},
+    {TIOFailure::OutOfMemory, "not enough memory"},
 };
 
-static_assert(sizeof(kFailureTexts) / sizeof(kFailureTexts[0]) ==
-              static_cast<size_t>(TIOFailure::EmptyImage) + 1);
+constexpr bool RowsInEnumOrder() {
+    for (size_t i = 0; i < std::size(kFailureTexts); ++i)
+        if (static_cast<size_t>(kFailureTexts[i].Reason) != i) return false;
+    return true;
+}
+
+static_assert(std::size(kFailureTexts) == static_cast<size_t>(TIOFailure::OutOfMemory) + 1);
+static_assert(RowsInEnumOrder(), "one row per reason, in the enumeration's order");
 
 }  // namespace
 
 const char* IOFailureText(TIOFailure reason) {
     const auto index = static_cast<size_t>(reason);
-    if (index >= sizeof(kFailureTexts) / sizeof(kFailureTexts[0])) return "";
+    if (index >= std::size(kFailureTexts)) return "";
     return kFailureTexts[index].Text;
 }
 

@@ -29,6 +29,8 @@ enum class TIOFailure : uint8_t {
     NoSuchImage,             // the image index is past the file's last image
     LibraryError,            // libjpeg / libpng reported an error (detail: its message)
     EmptyImage,              // there is nothing to write
+    TooLargeForFormat,       // the image's size does not fit the format's fields (writers)
+    OutOfMemory,             // the memory for the image or its decoding could not be had
 };
 
 // The table's text of a reason ("truncated data", ...); "" for None.

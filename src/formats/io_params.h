@@ -193,7 +193,9 @@ public:
     int32_t JpegScaleUsed = 1;       // denominator used by the last read
     int32_t JpegOriginalWidth = 0;
     int32_t JpegOriginalHeight = 0;
-    TJpegMarkerList JpegMarkers;     // per file
+    TJpegMarkerList JpegMarkers;     // per file; a read keeps at most 16 MiB of them
+    // libjpeg's warnings of the last read: how many (saturates at 1000, later ones are not
+    // counted) and the message code of the last one counted.
     int32_t JpegWarningCount = 0;
     int32_t JpegWarningCode = 0;
     TIptcInfoList IptcInfo;          // per file

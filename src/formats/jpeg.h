@@ -7,10 +7,12 @@
 // (no colour conversion), abbreviated streams without tables, and tables-only streams.
 //
 // Reader: finds the start of image within the first 100 bytes, keeps COM and APP0..APP15
-// markers (minus a leading JFIF APP0) in JpegMarkers, decodes into a pk24RGB buffer (gray
-// replicated, CMYK/YCCK taken as inverted CMYK), sets the JPEG fields of the parameters and
-// the resolution from the JFIF density. Bad data sets Aborting; nothing is thrown. ReadJpeg
-// then applies ApplyExifResolution.
+// markers (minus a leading JFIF APP0; 16 MiB of them at most, markers that no longer fit are
+// dropped) in JpegMarkers, decodes into a pk24RGB buffer (gray replicated, CMYK/YCCK taken as
+// inverted CMYK), sets the JPEG fields of the parameters and the resolution from the JFIF
+// density. Bad data sets Aborting with a reason (a libjpeg error gives LibraryError with
+// libjpeg's own text, or Truncated when the data had run out first); nothing is thrown.
+// ReadJpeg then applies ApplyExifResolution.
 //
 // Writer: encodes a pk24RGB (or, through a copy, any other) buffer with the colour space,
 // quality, DCT method, Huffman optimisation, smoothing and progression of the parameters,

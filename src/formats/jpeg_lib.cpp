@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <jerror.h>
 
@@ -20,6 +21,9 @@ TJpegErrorManager& ManagerOf(j_common_ptr cinfo) {
     TJpegErrorManager& mgr = ManagerOf(cinfo);
     mgr.failed = true;
     mgr.fatalCode = mgr.pub.msg_code;
+    // Into a fixed array: nothing with a destructor may live across the longjmp.
+    mgr.fatalText[0] = '\0';
+    if (mgr.libraryFormat != nullptr) mgr.libraryFormat(cinfo, mgr.fatalText);
     if (mgr.aborting != nullptr) {
         *mgr.aborting = true;
     }
@@ -31,6 +35,9 @@ void OnEmitMessage(j_common_ptr cinfo, int level) {
         return;  // trace messages are of no interest
     }
     TJpegErrorManager& mgr = ManagerOf(cinfo);
+    if (mgr.warningCount >= kJpegWarningCap) {
+        return;
+    }
     ++mgr.warningCount;
     mgr.lastWarningCode = mgr.pub.msg_code;
     ++mgr.pub.num_warnings;
@@ -90,6 +97,8 @@ std::string JpegMessageText(const jpeg_error_mgr& err, int code) {
 
 jpeg_error_mgr* InstallErrorManager(TJpegErrorManager& mgr, bool* aborting) {
     jpeg_std_error(&mgr.pub);
+    mgr.libraryFormat = mgr.pub.format_message;
+    mgr.fatalText[0] = '\0';
     mgr.pub.error_exit = OnErrorExit;
     mgr.pub.emit_message = OnEmitMessage;
     mgr.pub.output_message = OnOutputMessage;
@@ -104,6 +113,14 @@ jpeg_error_mgr* InstallErrorManager(TJpegErrorManager& mgr, bool* aborting) {
 
 std::string FatalMessage(const TJpegErrorManager& mgr) {
     return JpegMessageText(mgr.pub, mgr.fatalCode);
+}
+
+std::string FatalLibraryText(const TJpegErrorManager& mgr) {
+    if (mgr.fatalText[0] != '\0') {
+        const char* end = std::find(std::begin(mgr.fatalText), std::end(mgr.fatalText), '\0');
+        return std::string(mgr.fatalText, end);
+    }
+    return FatalMessage(mgr);
 }
 
 // ---------------------------------------------------------------- stream source
@@ -134,6 +151,7 @@ boolean TJpegSource::FillInputBuffer(j_decompress_ptr cinfo) {
     TJpegSource& self = Self(cinfo);
     const size_t got = self.reader_->Read(self.buffer_.get(), kJpegIoBufferSize);
     if (got == 0) {
+        self.reachedEnd_ = true;
         if (!self.anyRead_ && self.aborting_ != nullptr) {
             *self.aborting_ = true;
         }

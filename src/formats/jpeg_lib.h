@@ -37,6 +37,11 @@ public:
 // "Corrupted" for a code outside the library's table.
 std::string JpegMessageText(const jpeg_error_mgr& err, int code);
 
+// Warnings counted per decompressor. A damaged file can raise one per coded block; past the
+// cap they are neither counted nor remembered, so warningCount saturates at the cap and
+// lastWarningCode is that of the last warning counted.
+constexpr int kJpegWarningCap = 1000;
+
 // libjpeg's standard error manager with our replacements. `pub` must stay the first member:
 // libjpeg hands us a pointer to it and we get back to the whole record from there.
 struct TJpegErrorManager {
@@ -47,6 +52,10 @@ struct TJpegErrorManager {
     int lastWarningCode = 0;
     int fatalCode = 0;
     bool failed = false;
+    // The library's own formatter (with the message's parameters filled in), kept before ours
+    // replaces it, and the text it gave for the fatal error.
+    void (*libraryFormat)(j_common_ptr, char*) = nullptr;
+    char fatalText[JMSG_LENGTH_MAX] = {};
 };
 
 // Sets up `mgr` (standard manager plus our handlers) and returns the pointer for cinfo.err.
@@ -54,6 +63,10 @@ jpeg_error_mgr* InstallErrorManager(TJpegErrorManager& mgr, bool* aborting);
 
 // The text of the fatal error that ended the last guarded call.
 std::string FatalMessage(const TJpegErrorManager& mgr);
+
+// The same error as libjpeg itself words it, parameters filled in ("Unsupported marker type
+// 0x12"): the detail of a read's failure reason.
+std::string FatalLibraryText(const TJpegErrorManager& mgr);
 
 // Runs `call` (a lambda that calls libjpeg) so that a fatal libjpeg error comes back as false
 // instead of unwinding through C frames. This is the only function that calls setjmp; it holds
@@ -80,6 +93,8 @@ public:
 
     // Attaches this source to the decompressor.
     void Attach(j_decompress_ptr cinfo);
+    // True once libjpeg asked for more than the data holds (the substitute marker was supplied).
+    bool ReachedEnd() const { return reachedEnd_; }
 
 private:
     static void InitSource(j_decompress_ptr cinfo);
@@ -98,6 +113,7 @@ private:
     bool* aborting_;
     std::unique_ptr<uint8_t[]> buffer_;
     bool anyRead_ = false;
+    bool reachedEnd_ = false;
 };
 
 // Source over bytes held in memory (the whole block handed to libjpeg at once). At the end an

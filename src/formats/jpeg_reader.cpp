@@ -24,6 +24,9 @@ using jpeglib::TJpegDecompressor;
 
 constexpr size_t kStartSearchLimit = 100;  // positions tested for the start-of-image sequence
 constexpr int kRowBatch = 16;               // rows handed to libjpeg per call
+// Bytes of APPn and COM markers kept in JpegMarkers per file. A hostile file can carry any
+// number of 64-KiB markers; those that no longer fit are dropped (the read goes on).
+constexpr size_t kMarkerBudget = size_t{16} << 20;
 
 // Offset of the first FF D8 FF among the first 100 positions, or -1.
 ptrdiff_t FindStartOfImage(std::span<const uint8_t> data) {
@@ -107,15 +110,28 @@ void OtherRowToBgr(const uint8_t* src, int components, uint8_t* dst, int32_t wid
 void CopyMarkers(const jpeg_decompress_struct& info, TIOParamsVals& params) {
     params.JpegMarkers.Clear();
     bool first = true;
+    size_t budget = kMarkerBudget;
     for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
         const bool leadingJfif = first && m->marker == JPEG_APP0;
         first = false;
         if (leadingJfif) {
             continue;  // the writer makes a fresh JFIF header
         }
+        if (m->data_length > budget) {
+            continue;  // a smaller one further on may still fit
+        }
+        budget -= m->data_length;
         params.JpegMarkers.Add(static_cast<uint8_t>(m->marker),
                                std::span<const uint8_t>(m->data, m->data_length));
     }
+}
+
+// A guarded libjpeg call failed: libjpeg has set the abort flag; record why. A fatal error
+// after the data ran out (the source then supplies an end-of-image marker) means the data was
+// cut short.
+void FailFromLibrary(TJpegDecompressor& dec, bool dataEnded, TIOProgress& progress) {
+    progress.Abort(dataEnded ? TIOFailure::Truncated : TIOFailure::LibraryError,
+                   jpeglib::FatalLibraryText(dec.Errors()));
 }
 
 // Decodes the rows; returns the number of rows read (the guarded calls may stop it early).
@@ -181,13 +197,13 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
 
     const ptrdiff_t start = FindStartOfImage(data);
     if (start < 0) {
-        progress.Abort();
+        progress.Abort(TIOFailure::NotThisFormat);
         return;
     }
 
     TJpegDecompressor dec(progress.AbortFlag());
     if (!dec.Created()) {
-        progress.Abort();
+        FailFromLibrary(dec, false, progress);
         return;
     }
     jpeg_decompress_struct& info = dec.Info();
@@ -196,6 +212,7 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
         jpeglib::TJpegMemorySource tables(options.tables.data(), options.tables.size());
         tables.Attach(&info);
         if (!JpegGuarded(dec.Errors(), [&] { jpeg_read_header(&info, FALSE); })) {
+            FailFromLibrary(dec, false, progress);
             return;
         }
     }
@@ -211,6 +228,7 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
         jpeg_read_header(&info, TRUE);
     });
     if (!headerOk) {
+        FailFromLibrary(dec, source.ReachedEnd(), progress);
         return;
     }
 
@@ -279,6 +297,7 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
         return;
     }
     if (!JpegGuarded(dec.Errors(), [&] { jpeg_start_decompress(&info); })) {
+        FailFromLibrary(dec, source.ReachedEnd(), progress);
         return;
     }
     params.Width = static_cast<int32_t>(info.output_width);
@@ -289,10 +308,12 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
         image.Allocate(params.Width, params.Height, pk24RGB);
         const int32_t done = DecodeRows(dec, image, mode, progress);
         if (dec.Errors().failed) {
-            return;  // fatal error: Aborting is set, the buffer keeps what was decoded
+            // Fatal error: the buffer keeps what was decoded.
+            FailFromLibrary(dec, source.ReachedEnd(), progress);
+            return;
         }
         if (done < params.Height) {
-            progress.Abort();
+            progress.Abort(TIOFailure::Truncated, "missing lines");
             complete = false;
         }
     }

@@ -139,7 +139,8 @@ void EncodeRows(TJpegCompressor& comp, const TImageBuffer& image, int32_t firstR
             return;
         }
         if (put == 0) {
-            progress.Abort();  // cannot happen with our destination, but never spin
+            // Cannot happen with our destination, but never spin.
+            progress.Abort(TIOFailure::LibraryError, "no scan line taken");
             return;
         }
         for (JDIMENSION i = 0; i < put; ++i) {

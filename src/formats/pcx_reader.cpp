@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "formats/pcx.h"
 
@@ -62,16 +63,24 @@ void ReadPalette(const uint8_t* rgb, int32_t entries, std::vector<TRGB>& out) {
 }
 
 void Decode(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params, TIOProgress& progress) {
+    if (file.empty() || file[0] != kPcxManufacturer) {
+        progress.Abort(TIOFailure::NotThisFormat);
+        return;
+    }
     if (file.size() < kPcxHeaderSize) {
-        progress.Abort();
+        progress.Abort(TIOFailure::Truncated, "header");
         return;
     }
     const uint8_t* h = file.data();
     const uint8_t version = h[1];
     const uint8_t encoding = h[2];
     const uint8_t bits = h[3];
-    if (h[0] != kPcxManufacturer || bits > 8 || encoding > 1) {
-        progress.Abort();
+    if (bits > 8) {
+        progress.Abort(TIOFailure::UnsupportedDepth, std::to_string(bits) + " bits per plane");
+        return;
+    }
+    if (encoding > 1) {
+        progress.Abort(TIOFailure::UnsupportedCompression, std::to_string(encoding));
         return;
     }
     const int32_t width = static_cast<int32_t>(LoadLE16(h + 8)) - static_cast<int32_t>(LoadLE16(h + 4)) + 1;
@@ -190,7 +199,7 @@ void ReadPcx(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
     try {
         Decode(file, image, params, progress);
     } catch (const std::bad_alloc&) {
-        progress.Abort();
+        progress.Abort(TIOFailure::OutOfMemory);
     }
 }
 

@@ -37,8 +37,12 @@ void WritePcx(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     const int32_t width = image.Width();
     const int32_t height = image.Height();
     // xmax and ymax are 16-bit fields.
-    if (image.Empty() || width > 65536 || height > 65536) {
-        progress.Abort();
+    if (image.Empty()) {
+        progress.Abort(TIOFailure::EmptyImage);
+        return;
+    }
+    if (width > 65536 || height > 65536) {
+        progress.Abort(TIOFailure::TooLargeForFormat, "65536 pixels per side");
         return;
     }
 

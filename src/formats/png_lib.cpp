@@ -27,6 +27,7 @@ void OnWarning(png_structp, png_const_charp) {}
 void OnRead(png_structp png, png_bytep data, size_t size) {
     TPngContext& context = ContextOfIo(png);
     if (context.reader == nullptr || context.reader->Read(data, size) != size) {
+        context.dataEnded = context.reader != nullptr;
         png_error(png, "Read error");  // truncated data: never hand libpng stale bytes
     }
 }

@@ -34,6 +34,7 @@ struct TPngContext {
     bool* aborting = nullptr;
     bool setAbortingOnError = true;  // readers: a libpng error sets the abort flag
     bool failed = false;
+    bool dataEnded = false;          // libpng asked for bytes past the end of the data
     std::string message;             // text of the last libpng error
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/png.h"
@@ -18,6 +19,14 @@ namespace luma {
 namespace {
 
 using pnglib::PngGuarded;
+
+// A guarded libpng call failed: libpng has set the abort flag; record why.
+void FailFromLibrary(const pnglib::TPngContext& context, TIOProgress& progress) {
+    if (context.dataEnded)
+        progress.Abort(TIOFailure::Truncated);
+    else
+        progress.Abort(TIOFailure::LibraryError, context.message);
+}
 
 // Pixels per metre to dots per inch; 0 (no usable chunk) gives the screen's resolution.
 int32_t DpiFromPixelsPerMetre(uint32_t ppm) {
@@ -183,13 +192,19 @@ bool ReadSplitInterlaced(png_structp png, const THeader& h, TImageBuffer& image,
 
 void ReadPng(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
              TPlaneMask& alpha, TIOProgress& progress) {
+    // What the file holds of the signature must match it; a shorter file is left to libpng,
+    // which finds it truncated.
+    if (png_sig_cmp(file.data(), 0, std::min<size_t>(file.size(), 8)) != 0) {
+        progress.Abort(TIOFailure::NotThisFormat);
+        return;
+    }
     TSpanByteReader reader(file);
     pnglib::TPngContext context;
     context.reader = &reader;
     context.aborting = progress.AbortFlag();
     pnglib::TPngReadStruct structs(context);
     if (!structs.Created()) {
-        progress.Abort();
+        progress.Abort(TIOFailure::LibraryError, "the read structures could not be created");
         return;
     }
     png_structp png = structs.Png();
@@ -197,7 +212,8 @@ void ReadPng(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
 
     THeader h;
     if (!PngGuarded(png, [&] { ReadHeader(png, info, h); })) {
-        return;  // the error callback set Aborting; the buffer is untouched
+        FailFromLibrary(context, progress);  // the buffer is untouched
+        return;
     }
     SetParams(png, info, h, params);
 
@@ -211,7 +227,8 @@ void ReadPng(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
                                    : static_cast<size_t>(h.width) * (split ? 4 : 3);
     if ((oneBit && h.channels != 1) || (!oneBit && h.channels != 3 && h.channels != 4) ||
         h.rowBytes != expected) {
-        progress.Abort();
+        progress.Abort(TIOFailure::UnsupportedDepth,
+                       std::to_string(h.channels) + " channels of " + std::to_string(h.depth) + " bits");
         return;
     }
 
@@ -234,7 +251,10 @@ void ReadPng(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         ok = ReadSplitRows(png, h, image, alpha, progress);
     }
     if (ok && !progress.Aborted()) {
-        PngGuarded(png, [&] { png_read_end(png, nullptr); });
+        ok = PngGuarded(png, [&] { png_read_end(png, nullptr); });
+    }
+    if (!ok && context.failed) {
+        FailFromLibrary(context, progress);
     }
 }
 

@@ -18,8 +18,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -303,6 +306,11 @@ public:
         }
     }
 
+    // Why Next() could not give a row.
+    TIOFailure FailureReason() const {
+        return page_.compression == tcLzw ? TIOFailure::CorruptData : TIOFailure::Truncated;
+    }
+
     // The next row (rowBytes bytes); false when the data cannot give it.
     bool Next(uint8_t* row) {
         switch (page_.compression) {
@@ -389,7 +397,11 @@ private:
         return true;
     }
 
-    void Fail() { progress_.Abort(); }
+    void Fail(TIOFailure reason, std::string_view detail = {}) { progress_.Abort(reason, detail); }
+    void FailBlock() { Fail(TIOFailure::Truncated, page_.tiled ? "tile offset" : "strip offset"); }
+    void FailRow(const TRowSource& source) {
+        Fail(source.FailureReason(), page_.compression == tcLzw ? "LZW data" : page_.tiled ? "tile data" : "strip data");
+    }
 
     void DecodeStrips() {
         const uint32_t rps = page_.rowsPerStrip;
@@ -401,15 +413,15 @@ private:
         int32_t y = 0;
         for (uint32_t s = 0; s < stripCount && y < height_; ++s) {
             std::span<const uint8_t> data;
-            if (!BlockData(s, data)) return Fail();
+            if (!BlockData(s, data)) return FailBlock();
             const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(rps, static_cast<uint32_t>(height_ - y)));
             if (page_.layout == lyJpeg) {
-                if (!DecodeJpegBlock(data, 0, y, width_, rows)) return Fail();
+                if (!DecodeJpegBlock(data, 0, y, width_, rows)) return;
                 for (int32_t r = 0; r < rows; ++r) progress_.Row();
             } else {
                 source.Start(data);
                 for (int32_t r = 0; r < rows; ++r) {
-                    if (!source.Next(raw_.data())) return Fail();
+                    if (!source.Next(raw_.data())) return FailRow(source);
                     EmitRow(raw_.data(), page_.samples, 0, width_, y + r);
                     progress_.Row();
                     if (progress_.Aborted()) return;
@@ -419,7 +431,7 @@ private:
             y += rows;
             if (progress_.Aborted()) return;
         }
-        if (y < height_) Fail();
+        if (y < height_) Fail(TIOFailure::Truncated, "strips");
     }
 
     // Planes of 8-bit samples stored one after the other: strip i of each plane is decoded
@@ -438,17 +450,17 @@ private:
         progress_.SetRows(height_);
         int32_t y = 0;
         for (uint32_t s = 0; s < stripCount && y < height_; ++s) {
-            if (s >= part) return Fail();
+            if (s >= part) return Fail(TIOFailure::CorruptHeader, "strip offsets");
             for (uint32_t p = 0; p < planes; ++p) {
                 std::span<const uint8_t> data;
-                if (!BlockData(p * part + s, data)) return Fail();
+                if (!BlockData(p * part + s, data)) return FailBlock();
                 sources[p]->Start(data);
             }
             const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(rps, static_cast<uint32_t>(height_ - y)));
             for (int32_t r = 0; r < rows; ++r) {
                 uint8_t* inter = raw_.data();
                 for (uint32_t p = 0; p < planes; ++p) {
-                    if (!sources[p]->Next(planeRow.data())) return Fail();
+                    if (!sources[p]->Next(planeRow.data())) return FailRow(*sources[p]);
                     UndoPredictor(planeRow.data(), page_.width, 1);
                     const uint8_t* src = planeRow.data();
                     for (uint32_t x = 0; x < page_.width; ++x) inter[x * planes + p] = src[x];
@@ -460,7 +472,7 @@ private:
             for (auto& src : sources) src->Finish();
             y += rows;
         }
-        if (y < height_) Fail();
+        if (y < height_) Fail(TIOFailure::Truncated, "strips");
     }
 
     void DecodeTiles() {
@@ -478,14 +490,14 @@ private:
                 const int32_t x0 = static_cast<int32_t>(tx * tw);
                 const int32_t cols = static_cast<int32_t>(std::min<uint32_t>(tw, page_.width - tx * tw));
                 std::span<const uint8_t> data;
-                if (!BlockData(static_cast<size_t>(ty) * across + tx, data)) return Fail();
+                if (!BlockData(static_cast<size_t>(ty) * across + tx, data)) return FailBlock();
                 if (page_.layout == lyJpeg) {
-                    if (!DecodeJpegBlock(data, x0, y0, cols, rows)) return Fail();
+                    if (!DecodeJpegBlock(data, x0, y0, cols, rows)) return;
                     continue;
                 }
                 source.Start(data);
                 for (int32_t r = 0; r < rows; ++r) {
-                    if (!source.Next(raw_.data())) return Fail();
+                    if (!source.Next(raw_.data())) return FailRow(source);
                     EmitRow(raw_.data(), page_.samples, x0, cols, y0 + r);
                 }
                 source.Finish();
@@ -496,21 +508,36 @@ private:
     }
 
     // A JPEG stream (with the JPEGTables read first) decoded into a scratch image and copied to
-    // (x0, y0), clipped to `cols` x `rows`.
+    // (x0, y0), clipped to `cols` x `rows`. False after failing with the JPEG reader's reason.
     bool DecodeJpegBlock(std::span<const uint8_t> data, int32_t x0, int32_t y0, int32_t cols, int32_t rows) {
         TIOParamsVals scratchParams = params_;
         bool aborted = false;
-        TIOProgress sub(aborted, nullptr, progress_.MaxPixels());
+        TIOFailureInfo failure;
+        TIOProgress sub(aborted, nullptr, progress_.MaxPixels(), clWhite, &failure);
         TImageBuffer block;
         TJpegReadOptions options;
         options.tables = page_.jpegTables;
         options.keepRaw = page_.photometric == 2 && page_.samples >= 3;
         try {
             ReadJpegStream(data, block, scratchParams, sub, options);
+        } catch (const std::bad_alloc&) {
+            Fail(TIOFailure::OutOfMemory);
+            return false;
+        } catch (const std::exception& e) {
+            Fail(TIOFailure::LibraryError, e.what());
+            return false;
         } catch (...) {
+            Fail(TIOFailure::Unspecified);
             return false;
         }
-        if (aborted || block.Empty() || block.PixelKind() != pk24RGB) return false;
+        if (aborted) {
+            Fail(failure.Reason == TIOFailure::None ? TIOFailure::CorruptData : failure.Reason, failure.Detail);
+            return false;
+        }
+        if (block.Empty() || block.PixelKind() != pk24RGB) {
+            Fail(TIOFailure::CorruptData, "JPEG block");
+            return false;
+        }
         const int32_t n = std::min(cols, block.Width());
         const int32_t m = std::min(rows, block.Height());
         for (int32_t r = 0; r < m; ++r) {
@@ -799,22 +826,30 @@ void AdjustOrientation(TImageBuffer& image, uint32_t orientation) {
 void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params, TPlaneMask& alpha,
               TIOProgress& progress) {
     // Header: byte order, 42 (not tested), first directory.
-    if (file.size() < 8 || !((file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))) {
-        progress.Abort();
+    if (file.size() < 2 || !((file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))) {
+        progress.Abort(TIOFailure::NotThisFormat);
+        return;
+    }
+    if (file.size() < 8) {
+        progress.Abort(TIOFailure::Truncated, "header");
         return;
     }
     const TTiffView view(file, file[0] == 'I');
     const uint32_t first = view.U32(4);
     if (first == 0) {
         // No directory at all: there is no image to read.
-        progress.Abort();
+        progress.Abort(TIOFailure::CorruptHeader, "no image directory");
         return;
     }
     TDirectory dir(view);
     bool found = false;
     params.TiffImageCount = WalkChain(view, first, params.TiffImageIndex, dir, found);
     if (!found) {
-        progress.Abort();
+        if (params.TiffImageCount == 0)
+            progress.Abort(TIOFailure::Truncated, "first directory offset beyond the end");
+        else
+            progress.Abort(TIOFailure::NoSuchImage, "index " + std::to_string(params.TiffImageIndex) + " of " +
+                                                        std::to_string(params.TiffImageCount));
         return;
     }
 
@@ -823,7 +858,7 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
     page.bits = bits.empty() ? 1 : bits[0];
     for (uint32_t b : bits)
         if (b != page.bits) {
-            progress.Abort();
+            progress.Abort(TIOFailure::UnsupportedDepth, "differing bits per sample");
             return;
         }
     page.width = dir.UInt(ttImageWidth, 0);
@@ -850,7 +885,7 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
     FillParams(dir, page, params);
 
     if (page.compression == tcLzw && params.TiffDecoderToUse() == nullptr) {
-        progress.Abort();
+        progress.Abort(TIOFailure::LzwCoderMissing);
         return;
     }
 
@@ -859,7 +894,7 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
         const TEntry* at = dir.Find(ttJpegInterchangeFormat);
         const uint32_t offset = dir.UInt(ttJpegInterchangeFormat, 0);
         if (at == nullptr || offset == 0 || offset >= file.size()) {
-            progress.Abort();
+            progress.Abort(TIOFailure::CorruptHeader, "JPEG interchange format offset");
             return;
         }
         uint64_t length = dir.UInt(ttJpegInterchangeFormatLength, 0);
@@ -873,16 +908,19 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
     page.tiled = dir.Has(ttTileWidth) || dir.Has(ttTileLength);
     if (page.tiled) {
         if (page.planar == 2) {
-            progress.Abort();
+            progress.Abort(TIOFailure::UnsupportedDepth, "planar tiles");
             return;
         }
         page.tileWidth = dir.UInt(ttTileWidth, 0);
         page.tileLength = dir.UInt(ttTileLength, 0);
         int64_t tilePixels = 0;
         if (page.tileWidth == 0 || page.tileLength == 0 || page.tileWidth > (1u << 24) ||
-            page.tileLength > (1u << 24) ||
-            !CheckedMul(page.tileWidth, page.tileLength, tilePixels) || tilePixels > progress.MaxPixels()) {
-            progress.Abort();
+            page.tileLength > (1u << 24)) {
+            progress.Abort(TIOFailure::CorruptHeader, "tile size");
+            return;
+        }
+        if (!CheckedMul(page.tileWidth, page.tileLength, tilePixels) || tilePixels > progress.MaxPixels()) {
+            progress.Abort(TIOFailure::TooLarge, "tile size");
             return;
         }
     }
@@ -897,9 +935,21 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
                                                page.compression != tcJpeg &&
                                                (page.layout == lyRgb8 || page.layout == lyCmyk ||
                                                 page.layout == lyLab));
-    if (page.layout == lyUnsupported || !KnownCompression(page.compression) || !planarOk ||
-        page.offsets.empty()) {
-        progress.Abort();
+    if (!KnownCompression(page.compression)) {
+        progress.Abort(TIOFailure::UnsupportedCompression, std::to_string(page.compression));
+        return;
+    }
+    if (page.layout == lyUnsupported) {
+        progress.Abort(TIOFailure::UnsupportedDepth, std::to_string(page.samples) + " x " + std::to_string(page.bits) +
+                                                         " bits, photometric " + std::to_string(page.photometric));
+        return;
+    }
+    if (!planarOk) {
+        progress.Abort(TIOFailure::UnsupportedDepth, "planar configuration " + std::to_string(page.planar));
+        return;
+    }
+    if (page.offsets.empty()) {
+        progress.Abort(TIOFailure::CorruptHeader, page.tiled ? "tile offsets" : "strip offsets");
         return;
     }
 
@@ -911,7 +961,7 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
     const bool oneBit = page.samples == 1 && page.bits == 1 && page.photometric != 3;
     image.Allocate(static_cast<int32_t>(page.width), static_cast<int32_t>(page.height), oneBit ? pk1Bit : pk24RGB);
     if (image.Empty()) {
-        progress.Abort();
+        progress.Abort(TIOFailure::OutOfMemory);
         return;
     }
     if (page.alpha) {

@@ -148,7 +148,7 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
                TIOProgress& progress) {
     if (progress.Aborted()) return;
     if (image.Empty()) {
-        progress.Abort();
+        progress.Abort(TIOFailure::EmptyImage);
         return;
     }
     const int32_t width = image.Width();
@@ -329,8 +329,8 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
         options.writeHeaders = false;
         try {
             WriteJpegStream(output, *source, jpegParams, progress, options);
-        } catch (const EJpegError&) {
-            progress.Abort();
+        } catch (const EJpegError& e) {
+            progress.Abort(TIOFailure::LibraryError, e.what());
         }
     } else {
         const size_t w = static_cast<size_t>(width);
@@ -399,8 +399,7 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
     if (progress.Aborted()) return;
     const int64_t stripEnd = output.Position();
     if (stripEnd > static_cast<int64_t>(UINT32_MAX) - 65536 * 16) {
-        // Beyond what 32-bit offsets can address.
-        progress.Abort();
+        progress.Abort(TIOFailure::TooLargeForFormat, "beyond 32-bit file offsets");
         return;
     }
 

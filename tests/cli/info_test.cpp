@@ -78,4 +78,18 @@ TEST(CliInfo, ExitStatus) {
     EXPECT_NE(two.out.find("Aborting: yes\n"), std::string::npos);
 }
 
+TEST(CliInfo, AFailedReadSaysWhy) {
+    // A header that claims more pixels than the budget allows, and a file that is not there.
+    const TRun big = RunCli("info " + Quote(luma::test::TestDataDir() / "bmp" / "reallybig.bmp"));
+    EXPECT_EQ(big.status, 1);
+    EXPECT_NE(big.out.find("Aborting: yes\nFailure: image size beyond the pixel budget\n"), std::string::npos)
+        << big.out;
+    const TRun missing = RunCli("info /no/such/file.bmp");
+    EXPECT_NE(missing.out.find("Aborting: yes\nFailure: the file could not be opened ("), std::string::npos)
+        << missing.out;
+    // A good read has no reason to give.
+    const TRun good = RunCli("info " + Quote(luma::test::TestDataDir() / "bmp" / "rgb24.bmp"));
+    EXPECT_EQ(good.out.find("Failure:"), std::string::npos) << good.out;
+}
+
 }  // namespace

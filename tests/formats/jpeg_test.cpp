@@ -131,6 +131,48 @@ TEST(JpegReader, DamageAfterTheLastScanDoesNotFailTheRead) {
     EXPECT_LT(test::MeanDiff(*image, *d->image), 3.0);
 }
 
+// Each comment below follows a stray byte, which libjpeg reports as a warning: the count stops
+// at the cap, the read goes on.
+TEST(JpegReader, WarningsStopCountingAtTheCap) {
+    const auto image = MakeGradient(32, 32);
+    const std::vector<uint8_t> jpeg = EncodeJpeg(*image);
+    std::vector<uint8_t> noisy = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x03, 'x'};
+    for (int i = 0; i < jpeglib::kJpegWarningCap + 500; ++i)
+        noisy.insert(noisy.end(), {0x00, 0xFF, 0xFE, 0x00, 0x03, 'x'});
+    noisy.insert(noisy.end(), jpeg.begin() + 2, jpeg.end());
+
+    const auto d = Decode(ReadJpeg, noisy);
+    ASSERT_FALSE(d->aborting);
+    EXPECT_EQ(d->params.JpegWarningCount, jpeglib::kJpegWarningCap);
+    EXPECT_EQ(d->params.JpegWarningCode, JWRN_EXTRANEOUS_DATA);
+    EXPECT_LT(test::MeanDiff(*image, *d->image), 3.0);
+}
+
+// Markers beyond the 16-MiB budget are dropped, not the read; a later one that still fits stays.
+TEST(JpegMarkers, KeptWithinTheirByteBudget) {
+    const auto image = MakeGradient(16, 16);
+    const std::vector<uint8_t> jpeg = EncodeJpeg(*image);
+    ASSERT_EQ(0xE0, jpeg[3]);  // our JFIF header, 18 bytes after the start of image
+    const size_t afterJfif = 20;
+    std::vector<uint8_t> big(jpeg.begin(), jpeg.begin() + afterJfif);
+    const size_t payload = 65533;
+    for (int i = 0; i < 260; ++i) {
+        big.insert(big.end(), {0xFF, 0xE2, 0xFF, 0xFF});
+        big.insert(big.end(), payload, static_cast<uint8_t>(i));
+    }
+    big.insert(big.end(), {0xFF, 0xFE, 0x00, 0x06, 't', 'a', 'i', 'l'});
+    big.insert(big.end(), jpeg.begin() + afterJfif, jpeg.end());
+
+    const auto d = Decode(ReadJpeg, big);
+    ASSERT_FALSE(d->aborting);
+    const TJpegMarkerList& kept = d->params.JpegMarkers;
+    const int32_t fitting = static_cast<int32_t>((size_t{16} << 20) / payload);  // 256
+    ASSERT_EQ(kept.Count(), fitting + 1);
+    EXPECT_EQ(kept[fitting - 1].Data.front(), fitting - 1);  // in file order, from the first
+    EXPECT_EQ(kept[fitting].Code, 0xFE);
+    EXPECT_EQ(kept[fitting].Data, test::ToBytes("tail"));
+}
+
 TEST(JpegReader, GrayFileReadsAsEqualChannelsAndAColourWriteAfterItStaysGray) {
     const auto gray = Decode(ReadJpeg, test::ReadBytes(test::TestDataDir() / "jpeg/hopper_gray.jpg"));
     ASSERT_FALSE(gray->aborting);
