@@ -95,9 +95,7 @@ void SetBitRange(uint8_t* row, int32_t x1, int32_t x2, bool on) {
     }
 }
 
-}  // namespace
-
-int64_t TImageBuffer::DefaultTempFileThreshold() {
+int64_t MeasureTempFileThreshold() {
     std::ifstream in("/proc/meminfo");
     std::string line;
     while (std::getline(in, line)) {
@@ -107,6 +105,15 @@ int64_t TImageBuffer::DefaultTempFileThreshold() {
         break;
     }
     return kFallbackThreshold;
+}
+
+}  // namespace
+
+int64_t TImageBuffer::DefaultTempFileThreshold() {
+    // Measured once: every decode, scratch copy and alpha plane makes buffers, and the figure
+    // only steers where large images go, so it need not follow the machine's load.
+    static const int64_t threshold = MeasureTempFileThreshold();
+    return threshold;
 }
 
 TImageBuffer::TImageBuffer()

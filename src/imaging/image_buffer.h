@@ -160,7 +160,8 @@ public:
     // Pixel-data size in bytes above which Allocate moves to a temporary file.
     int64_t TempFileThreshold() const { return tempFileThreshold_; }
     void SetTempFileThreshold(int64_t bytes) { tempFileThreshold_ = bytes; }
-    // Half of the kernel's MemAvailable, or 32 MiB when it reports none.
+    // Half of the kernel's MemAvailable, or 32 MiB when it reports none; measured at the first
+    // call and the same for every buffer of the process after that.
     static int64_t DefaultTempFileThreshold();
 
     TBWConversion BWConversion() const { return bwConversion_; }

@@ -179,6 +179,7 @@ TEST(ImageBufferStorage, DefaultThresholdIsHalfOfAvailableMemory) {
         EXPECT_NEAR(static_cast<double>(t), kib * 1024.0 / 2, kib * 1024.0 / 8);
     }
     TImageBuffer b;
+    EXPECT_EQ(b.TempFileThreshold(), t);  // measured once, the same for every buffer
     EXPECT_EQ(b.Storage(), psTempFile);
     EXPECT_EQ(b.BWConversion(), bwThreshold);
     b.Allocate(4, 4, pk24RGB);
