@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "formats/lzw_coders.h"
 
 namespace {
 
@@ -51,7 +50,6 @@ int main(int argc, char** argv) {
     }
     for (const auto& command : kCommands) {
         if (arg == command.Name) {
-            luma::InstallLzwCoders();
             return command.Run(std::vector<std::string>(argv + 2, argv + argc));
         }
     }

@@ -15,6 +15,7 @@
 
 #include "formats/bmp.h"
 #include "imaging/color_quantizer.h"
+#include "imaging/pixel_kind_convert.h"
 #include "imaging/two_color_mask.h"
 
 namespace luma {
@@ -152,14 +153,14 @@ void WriteBmp(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
                 palette[1] = c1;
             } else {
                 scratch.Assign(image);
-                scratch.ConvertPixelKind(pk1Bit);
+                ConvertPixelKind(scratch, pk1Bit);
             }
             source = &scratch;
         }
     } else {
         if (image.PixelKind() != pk24RGB) {
             scratch.Assign(image);
-            scratch.ConvertPixelKind(pk24RGB);
+            ConvertPixelKind(scratch, pk24RGB);
             source = &scratch;
         }
         if (bits <= 8) {

@@ -9,6 +9,7 @@
 
 #include "formats/gif.h"
 #include "imaging/color_quantizer.h"
+#include "imaging/pixel_kind_convert.h"
 #include "imaging/two_color_mask.h"
 
 namespace luma {
@@ -69,13 +70,13 @@ void WriteGif(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
         TRGB color0, color1;
         if (!TwoColorMask(image, *converted, color0, color1)) {
             converted->CopyImageFrom(image);
-            converted->ConvertPixelKind(pk1Bit);
+            ConvertPixelKind(*converted, pk1Bit);
         }
         source = converted.get();
     } else if (bits > 1 && image.PixelKind() != pk24RGB) {
         converted = std::make_unique<TImageBuffer>();
         converted->CopyImageFrom(image);
-        converted->ConvertPixelKind(pk24RGB);
+        ConvertPixelKind(*converted, pk24RGB);
         source = converted.get();
     }
 

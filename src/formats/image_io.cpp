@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "imaging/pixel_kind_convert.h"
 #include "imaging/plane_mask.h"
 
 namespace luma {
@@ -187,7 +188,7 @@ bool TImageIO::PrepareSave(int32_t fileType) {
         return false;
     }
     const TPixelKind kind = image_->PixelKind();
-    if (kind != pk24RGB && kind != pk1Bit) image_->ConvertPixelKind(pk24RGB);
+    if (kind != pk24RGB && kind != pk1Bit) ConvertPixelKind(*image_, pk24RGB);
     if (fileType == ftJPEG && params_.IptcInfo.Modified()) {
         const std::vector<uint8_t> payload = params_.IptcInfo.SaveToApp13();
         const int32_t at = params_.JpegMarkers.IndexOf(kApp13);

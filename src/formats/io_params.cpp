@@ -7,11 +7,6 @@
 
 namespace luma {
 
-TGifLzwDecoderHook GifLzwDecoder = nullptr;
-TGifLzwEncoderHook GifLzwEncoder = nullptr;
-TTiffLzwDecoderHook TiffLzwDecoder = nullptr;
-TTiffLzwEncoderHook TiffLzwEncoder = nullptr;
-
 // --- TJpegMarkerList -------------------------------------------------------------------------
 
 void TJpegMarkerList::Add(uint8_t code, std::span<const uint8_t> data) {

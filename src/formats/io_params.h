@@ -7,8 +7,9 @@
 //
 // Colours in the record are triples in the image buffer's order (blue, green, red).
 //
-// Also here: the four LZW coder hooks. They are process-wide slots, empty at start; the program
-// installs its coders into them at start-up. A new record copies the slots into its own coder
+// Also here: the four LZW coder hooks. They are process-wide slots that hold the library's own
+// coders (lzw_coders.h) from the start, before any code runs; a program may put other coders in
+// them or clear one (nullptr) to do without it. A new record copies the slots into its own coder
 // fields; the GIF and TIFF modules use the record's coder when set and the global slot otherwise.
 
 #include <cstdint>
@@ -70,7 +71,7 @@ using TTiffLzwDecoderHook = bool (*)(std::span<const uint8_t> compressed, std::s
 using TTiffLzwEncoderHook = void (*)(std::span<const uint8_t> row, std::vector<uint8_t>& output,
                                      TLzwStatePtr& state);
 
-// The four global slots (empty until the program installs its coders).
+// The four global slots, holding the coders of lzw_coders.h until somebody replaces them.
 extern TGifLzwDecoderHook GifLzwDecoder;
 extern TGifLzwEncoderHook GifLzwEncoder;
 extern TTiffLzwDecoderHook TiffLzwDecoder;

@@ -9,6 +9,7 @@
 
 #include "formats/jpeg.h"
 #include "formats/jpeg_lib.h"
+#include "imaging/pixel_kind_convert.h"
 
 namespace luma {
 
@@ -164,7 +165,7 @@ void WriteJpegStream(TOutputStream& output, const TImageBuffer& image, TIOParams
     if (image.PixelKind() != pk24RGB) {
         expanded = std::make_unique<TImageBuffer>();
         expanded->CopyImageFrom(image);
-        expanded->ConvertPixelKind(pk24RGB);
+        ConvertPixelKind(*expanded, pk24RGB);
         source = expanded.get();
     }
 

@@ -1,4 +1,5 @@
-// Adapters between the I/O object's coder hooks and the memory-based LZW coders.
+// Adapters between the I/O object's coder hooks and the memory-based LZW coders, and the four
+// global slots, which start out holding them.
 
 #include "formats/lzw_coders.h"
 
@@ -67,6 +68,11 @@ void TiffLzwEncodeHook(std::span<const uint8_t> row, std::vector<uint8_t>& outpu
     }
     s->encoder.Encode(row);
 }
+
+constinit TGifLzwDecoderHook GifLzwDecoder = &GifLzwDecodeHook;
+constinit TGifLzwEncoderHook GifLzwEncoder = &GifLzwEncodeHook;
+constinit TTiffLzwDecoderHook TiffLzwDecoder = &TiffLzwDecodeHook;
+constinit TTiffLzwEncoderHook TiffLzwEncoder = &TiffLzwEncodeHook;
 
 void InstallLzwCoders() {
     GifLzwDecoder = &GifLzwDecodeHook;

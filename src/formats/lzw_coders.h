@@ -1,7 +1,7 @@
 #pragma once
-// The program's LZW coders in the shape of the I/O object's four coder hooks, and the one call
-// that installs them (every front end makes it at start-up, and so do the tests that read or
-// write GIF and LZW TIFF files).
+// The program's LZW coders in the shape of the I/O object's four coder hooks. The four global slots
+// hold them from the start (constant-initialised, so even code running before main finds them);
+// nobody needs to install them.
 
 #include "formats/io_params.h"
 
@@ -14,7 +14,7 @@ bool TiffLzwDecodeHook(std::span<const uint8_t> compressed, std::span<uint8_t> r
 void TiffLzwEncodeHook(std::span<const uint8_t> row, std::vector<uint8_t>& output, TLzwStatePtr& state);
 
 // Stores the four coders above into GifLzwDecoder, GifLzwEncoder, TiffLzwDecoder and
-// TiffLzwEncoder.
+// TiffLzwEncoder again, undoing any replacement.
 void InstallLzwCoders();
 
 }  // namespace luma

@@ -10,6 +10,7 @@
 
 #include "formats/pcx.h"
 #include "imaging/color_quantizer.h"
+#include "imaging/pixel_kind_convert.h"
 #include "imaging/two_color_mask.h"
 
 namespace luma {
@@ -63,14 +64,14 @@ void WritePcx(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
             converted = std::make_unique<TImageBuffer>();
             if (!TwoColorMask(image, *converted, palette[0], palette[1])) {
                 converted->CopyImageFrom(image);
-                converted->ConvertPixelKind(pk1Bit);
+                ConvertPixelKind(*converted, pk1Bit);
             }
             source = converted.get();
         }
     } else if (image.PixelKind() != pk24RGB) {
         converted = std::make_unique<TImageBuffer>();
         converted->CopyImageFrom(image);
-        converted->ConvertPixelKind(pk24RGB);
+        ConvertPixelKind(*converted, pk24RGB);
         source = converted.get();
     }
     std::unique_ptr<TColorQuantizer> quantizer;

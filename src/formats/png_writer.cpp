@@ -12,6 +12,7 @@
 #include "formats/png.h"
 #include "formats/png_lib.h"
 #include "imaging/color_quantizer.h"
+#include "imaging/pixel_kind_convert.h"
 #include "imaging/two_color_mask.h"
 
 namespace luma {
@@ -163,14 +164,14 @@ void WritePng(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
             TRGB light{};
             if (!TwoColorMask(image, *copy, dark, light)) {
                 copy->CopyImageFrom(image);
-                copy->ConvertPixelKind(pk1Bit);
+                ConvertPixelKind(*copy, pk1Bit);
             }
             source = copy.get();
         }
     } else if (image.PixelKind() != pk24RGB) {
         copy = std::make_unique<TImageBuffer>();
         copy->CopyImageFrom(image);
-        copy->ConvertPixelKind(pk24RGB);
+        ConvertPixelKind(*copy, pk24RGB);
         source = copy.get();
     }
 

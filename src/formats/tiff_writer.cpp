@@ -22,6 +22,7 @@
 #include "formats/packbits.h"
 #include "formats/tiff.h"
 #include "imaging/color_quantizer.h"
+#include "imaging/pixel_kind_convert.h"
 #include "imaging/two_color_mask.h"
 
 namespace luma {
@@ -163,12 +164,12 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
         if (!TwoColorMask(image, copy, dark, light)) {
             copy.CopyImageFrom(image);
             copy.SetBWConversion(image.BWConversion());
-            copy.ConvertPixelKind(pk1Bit);
+            ConvertPixelKind(copy, pk1Bit);
         }
         source = &copy;
     } else if (!oneBit && image.PixelKind() != pk24RGB) {
         copy.CopyImageFrom(image);
-        copy.ConvertPixelKind(pk24RGB);
+        ConvertPixelKind(copy, pk24RGB);
         source = &copy;
     }
 

@@ -1,7 +1,7 @@
-// TImageBuffer: storage management, row addressing, pixel-kind conversions and copies.
+// TImageBuffer: storage management, row addressing, copies and fills. Conversions between pixel
+// kinds are in pixel_kind_convert.cpp; they reach the storage through Reformat.
 
 #include "imaging/image_buffer.h"
-
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,11 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/bw_convert.h"
 #include "imaging/canvas.h"
-#include "imaging/color_quantizer.h"
-#include "imaging/gray.h"
-#include "imaging/image_proc.h"
 #include "imaging/surface.h"
 
 namespace luma {
@@ -34,6 +30,11 @@ inline void Write16(uint8_t* p, uint32_t v) {
 }
 inline bool BitAt(const uint8_t* row, int32_t x) {
     return ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+}
+
+// 16-bit gray words to 8-bit gray levels: the high byte of each word.
+void HighBytes(const uint8_t* words, int32_t width, uint8_t* levels) {
+    for (int32_t x = 0; x < width; ++x) levels[x] = words[2 * x + 1];
 }
 
 TSurfaceFormat FormatForKind(TPixelKind kind) {
@@ -94,9 +95,7 @@ void SetBitRange(uint8_t* row, int32_t x1, int32_t x2, bool on) {
     }
 }
 
-}  // namespace
-
-int64_t TImageBuffer::DefaultTempFileThreshold() {
+int64_t MeasureTempFileThreshold() {
     std::ifstream in("/proc/meminfo");
     std::string line;
     while (std::getline(in, line)) {
@@ -106,6 +105,15 @@ int64_t TImageBuffer::DefaultTempFileThreshold() {
         break;
     }
     return kFallbackThreshold;
+}
+
+}  // namespace
+
+int64_t TImageBuffer::DefaultTempFileThreshold() {
+    // Measured once: every decode, scratch copy and alpha plane makes buffers, and the figure
+    // only steers where large images go, so it need not follow the machine's load.
+    static const int64_t threshold = MeasureTempFileThreshold();
+    return threshold;
 }
 
 TImageBuffer::TImageBuffer()
@@ -374,6 +382,22 @@ void TImageBuffer::CopyPixelsFrom(const TImageBuffer& source) {
     for (int32_t y = 0; y < rows; ++y) std::memcpy(ScanLine(y), source.ScanLine(y), bytes);
 }
 
+// Copies the pixels and palette of a source of the same kind. The one kind change storage makes
+// on its own is the surface's 8-bit gray in place of 16-bit gray: that takes the high bytes.
+void TImageBuffer::CopyRowsFrom(const TImageBuffer& source) {
+    if (source.kind_ == pk16Gray && kind_ == pk8Gray) {
+        const int32_t w = std::min(width_, source.width_);
+        const int32_t h = std::min(height_, source.height_);
+        for (int32_t y = 0; y < h; ++y) HighBytes(source.ScanLine(y), w, ScanLine(y));
+        return;
+    }
+    CopyPixelsFrom(source);
+    if (palette_ != nullptr && source.palette_ != nullptr) {
+        std::memcpy(palette_, source.palette_,
+                    sizeof(TRGB) * static_cast<size_t>(std::min(source.paletteUsed_, 256)));
+    }
+}
+
 void TImageBuffer::Assign(const TImageBufferBase& base) {
     const auto* source = dynamic_cast<const TImageBuffer*>(&base);
     if (source == this) return;
@@ -407,9 +431,9 @@ void TImageBuffer::CopyImageFrom(const TImageBuffer& source) {
         FreeImage();
         Allocate(source.width_, source.height_, source.kind_);
     }
-    // On a surface a 16-bit gray source lands in 8-bit gray: ConvertRowsFrom takes the high
-    // bytes instead of copying raw words into the narrower rows.
-    if (!Empty() && !source.Empty()) ConvertRowsFrom(source);
+    // On a surface a 16-bit gray source lands in 8-bit gray: CopyRowsFrom takes the high bytes
+    // instead of copying raw words into the narrower rows.
+    if (!Empty() && !source.Empty()) CopyRowsFrom(source);
     isFull_ = false;
 }
 
@@ -530,190 +554,22 @@ void TImageBuffer::Resize(int32_t width, int32_t height, uint32_t fill, int32_t 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Conversions
+// Kind changes and storage moves
 
-void TImageBuffer::ConvertRowsFrom(const TImageBuffer& source) {
-    const int32_t w = std::min(width_, source.width_);
-    const int32_t h = std::min(height_, source.height_);
-    const TPixelKind from = source.kind_;
-
-    if (from == kind_) {
-        CopyPixelsFrom(source);
-        if (palette_ != nullptr && source.palette_ != nullptr) {
-            std::memcpy(palette_, source.palette_,
-                        sizeof(TRGB) * static_cast<size_t>(std::min(source.paletteUsed_, 256)));
-        }
-        return;
-    }
-
-    // Gray levels of the palette entries, for palette sources.
-    std::array<uint8_t, 256> gray8Of{};
-    std::array<uint16_t, 256> gray16Of{};
-    if (from == pk8Palette) {
-        for (int i = 0; i < 256; ++i) {
-            const TRGB& e = source.palette_[i];
-            gray8Of[i] = gray8(e.r, e.g, e.b);
-            gray16Of[i] = gray16(e.r, e.g, e.b);
-        }
-    }
-    auto grayRamp = [this] {
-        for (int i = 0; i < 256; ++i) {
-            const auto v = static_cast<uint8_t>(i);
-            palette_[i] = TRGB{v, v, v};
-        }
-    };
-
-    switch (kind_) {
-    case pk1Bit: {
-        const bool ordered = bwConversion_ == bwOrdered;
-        const int32_t threshold = ordered ? 0 : MeanThreshold(source);
-        std::vector<uint8_t> levels(static_cast<size_t>(w));
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = source.ScanLine(y);
-            switch (from) {
-            case pk8Palette:
-                for (int32_t x = 0; x < w; ++x) levels[x] = gray8Of[s[x]];
-                break;
-            case pk8Gray: std::memcpy(levels.data(), s, static_cast<size_t>(w)); break;
-            case pk16Gray:
-                for (int32_t x = 0; x < w; ++x) levels[x] = s[2 * x + 1];
-                break;
-            case pk24RGB:
-                for (int32_t x = 0; x < w; ++x) levels[x] = gray8(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
-                break;
-            default: break;
-            }
-            uint8_t* d = ScanLine(y);
-            if (ordered) OrderedRow8(levels.data(), w, y, d);
-            else ThresholdRow8(levels.data(), w, threshold, d);
-        }
-        break;
-    }
-    case pk8Palette: {
-        if (from == pk24RGB) {
-            QuantizeFrom(source);
-            break;
-        }
-        if (from == pk1Bit) {
-            palette_[0] = TRGB{0, 0, 0};
-            palette_[1] = TRGB{255, 255, 255};
-        } else {
-            grayRamp();
-        }
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = source.ScanLine(y);
-            uint8_t* d = ScanLine(y);
-            if (from == pk1Bit) {
-                for (int32_t x = 0; x < w; ++x) d[x] = BitAt(s, x) ? 1 : 0;
-            } else if (from == pk8Gray) {
-                std::memcpy(d, s, static_cast<size_t>(w));
-            } else {
-                for (int32_t x = 0; x < w; ++x) d[x] = s[2 * x + 1];
-            }
-        }
-        break;
-    }
-    case pk8Gray:
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = source.ScanLine(y);
-            uint8_t* d = ScanLine(y);
-            switch (from) {
-            case pk1Bit:
-                for (int32_t x = 0; x < w; ++x) d[x] = BitAt(s, x) ? 255 : 0;
-                break;
-            case pk8Palette:
-                for (int32_t x = 0; x < w; ++x) d[x] = gray8Of[s[x]];
-                break;
-            case pk16Gray:
-                for (int32_t x = 0; x < w; ++x) d[x] = s[2 * x + 1];
-                break;
-            case pk24RGB:
-                for (int32_t x = 0; x < w; ++x) d[x] = gray8(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
-                break;
-            default: break;
-            }
-        }
-        break;
-    case pk16Gray:
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = source.ScanLine(y);
-            uint8_t* d = ScanLine(y);
-            switch (from) {
-            case pk1Bit:
-                for (int32_t x = 0; x < w; ++x) Write16(d + 2 * x, BitAt(s, x) ? 65535 : 0);
-                break;
-            case pk8Palette:
-                for (int32_t x = 0; x < w; ++x) Write16(d + 2 * x, gray16Of[s[x]]);
-                break;
-            case pk8Gray:
-                for (int32_t x = 0; x < w; ++x) Write16(d + 2 * x, static_cast<uint32_t>(s[x]) * 256);
-                break;
-            case pk24RGB:
-                for (int32_t x = 0; x < w; ++x) {
-                    Write16(d + 2 * x, gray16(s[3 * x + 2], s[3 * x + 1], s[3 * x]));
-                }
-                break;
-            default: break;
-            }
-        }
-        break;
-    case pk24RGB:
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = source.ScanLine(y);
-            uint8_t* d = ScanLine(y);
-            switch (from) {
-            case pk1Bit: Expand1BitRowTo24(s, d, w); break;
-            case pk8Palette:
-                for (int32_t x = 0; x < w; ++x) {
-                    const TRGB& e = source.palette_[s[x]];
-                    d[3 * x] = e.b;
-                    d[3 * x + 1] = e.g;
-                    d[3 * x + 2] = e.r;
-                }
-                break;
-            case pk8Gray:
-                for (int32_t x = 0; x < w; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[x];
-                break;
-            case pk16Gray:
-                for (int32_t x = 0; x < w; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[2 * x + 1];
-                break;
-            default: break;
-            }
-        }
-        break;
-    default: break;
-    }
-}
-
-void TImageBuffer::QuantizeFrom(const TImageBuffer& source) {
-    TColorQuantizer quantizer(source, 256, palette_, -1);
-    const int32_t w = std::min(width_, source.width_);
-    const int32_t h = std::min(height_, source.height_);
-    std::vector<int32_t> indices(static_cast<size_t>(w));
-    for (int32_t y = 0; y < h; ++y) {
-        quantizer.IndexRow(source.ScanLine(y), w, indices.data());
-        uint8_t* d = ScanLine(y);
-        for (int32_t x = 0; x < w; ++x) d[x] = static_cast<uint8_t>(indices[x]);
-    }
-}
-
-void TImageBuffer::ConvertPixelKind(TPixelKind kind) {
-    if (kind == kind_ || kind == pkNone || kind > pk24RGB || Empty()) return;
+std::unique_ptr<TImageBuffer> TImageBuffer::Reformat(TPixelKind kind) {
+    std::unique_ptr<TImageBuffer> old(new TImageBuffer(TNoMeasure{}, tempFileThreshold_, storage_));
     if (storage_ == psSurface) {
-        // Converted in place on the surface, so that an image kept in a surface (the image
-        // component's) stays visible there; the alpha plane stays.
-        TImageBuffer old(TNoMeasure{}, tempFileThreshold_, psTempFile);
-        old.CopyImageFrom(*this);
+        // Re-formatted in place, so that an image kept in a surface (the image component's)
+        // stays visible there; the alpha plane stays too.
+        old->CopyImageFrom(*this);
         SetupSurfaceFor(width_, height_, kind);
-        ConvertRowsFrom(old);
         isFull_ = false;
-        return;
+        return old;
     }
-    TImageBuffer old(TNoMeasure{}, tempFileThreshold_, storage_);
-    MoveTo(old);
-    storage_ = old.storage_;
-    Allocate(old.width_, old.height_, kind);
-    ConvertRowsFrom(old);
+    MoveTo(*old);
+    storage_ = old->storage_;
+    Allocate(old->width_, old->height_, kind);
+    return old;
 }
 
 void TImageBuffer::SetStorage(TPixelStorage storage) {
@@ -723,7 +579,7 @@ void TImageBuffer::SetStorage(TPixelStorage storage) {
     storage_ = storage;
     if (old.Empty()) return;
     Allocate(old.width_, old.height_, old.kind_);
-    ConvertRowsFrom(old);
+    CopyRowsFrom(old);
     isFull_ = old.isFull_;
 }
 
@@ -939,7 +795,7 @@ void TImageBuffer::CopyToSurface(TSurface& surface) const {
         const uint8_t* s = ScanLine(y);
         uint8_t* d = surface.Row(y);
         if (kind_ == pk16Gray) {
-            for (int32_t x = 0; x < width_; ++x) d[x] = s[2 * x + 1];
+            HighBytes(s, width_, d);
         } else {
             std::memcpy(d, s, static_cast<size_t>(rowLen_));
         }

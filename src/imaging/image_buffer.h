@@ -10,6 +10,9 @@
 // another may hold one row of each). This implementation maps the whole file at once, so pointers
 // in fact stay valid until the storage changes, but callers must not rely on more than the
 // contract.
+//
+// The buffer keeps pixels and offers the operations that every storage needs; conversions between
+// pixel kinds are in pixel_kind_convert.h.
 
 #include <array>
 #include <cstddef>
@@ -91,9 +94,12 @@ public:
     void Resize(int32_t width, int32_t height, uint32_t fill, int32_t hAlign, int32_t vAlign,
                 uint32_t alphaFill);
 
-    // Converts every pixel to another kind (no-op when already that kind). On surface storage
-    // only 1-bit <-> 24-bit; other requests there move the buffer to memory storage first.
-    void ConvertPixelKind(TPixelKind kind);
+    // Re-creates the pixels for `kind` (pk1Bit .. pk24RGB) at the same size and hands the old
+    // image back in a scratch buffer, for a conversion to read from. Memory and temp-file storage
+    // keep their choice and drop the alpha plane with the old image; surface storage re-formats
+    // its surface in place (pk16Gray becomes pk8Gray there) and keeps the alpha plane. The new
+    // pixels are uninitialised, IsFull is cleared and BWConversion stays.
+    std::unique_ptr<TImageBuffer> Reformat(TPixelKind kind);
 
     // Like Assign but without alpha plane, IsFull and BWConversion; clears IsFull.
     void CopyImageFrom(const TImageBuffer& source);
@@ -154,7 +160,8 @@ public:
     // Pixel-data size in bytes above which Allocate moves to a temporary file.
     int64_t TempFileThreshold() const { return tempFileThreshold_; }
     void SetTempFileThreshold(int64_t bytes) { tempFileThreshold_ = bytes; }
-    // Half of the kernel's MemAvailable, or 32 MiB when it reports none.
+    // Half of the kernel's MemAvailable, or 32 MiB when it reports none; measured at the first
+    // call and the same for every buffer of the process after that.
     static int64_t DefaultTempFileThreshold();
 
     TBWConversion BWConversion() const { return bwConversion_; }
@@ -175,12 +182,11 @@ private:
     void SurfaceChanged();
     void SurfaceDestroyed();
     void CopyPixelsFrom(const TImageBuffer& source);
-    void ConvertRowsFrom(const TImageBuffer& source);
+    void CopyRowsFrom(const TImageBuffer& source);
     void MoveRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy,
                   uint32_t fill);
     void ResizeOne(int32_t width, int32_t height, uint32_t fill, int32_t hAlign, int32_t vAlign);
     void MakeAlphaPlane(int32_t width, int32_t height);
-    void QuantizeFrom(const TImageBuffer& source);
 
     std::unique_ptr<TMappedTempFile> tempFile_;
     int32_t width_ = 0;

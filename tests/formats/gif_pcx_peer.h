@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "formats/image_io.h"
-#include "formats/lzw_coders.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 

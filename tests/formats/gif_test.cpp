@@ -14,8 +14,6 @@ namespace {
 
 class GifTest : public testing::Test {
 protected:
-    void SetUp() override { InstallLzwCoders(); }
-
     // Writes io's image with its current parameters into memory.
     static std::vector<uint8_t> Save(TImageIO& io) {
         TMemoryOutput out;

@@ -370,5 +370,17 @@ TEST(ImageIOHooks, NewRecordsCopyTheGlobalSlots) {
     EXPECT_EQ(empty.GifDecoderToUse(), saved);
 }
 
+// Nobody installs coders here: the slots hold the library's own from the start.
+TEST(ImageIOHooks, LzwTiffReadsWithoutInstallingCoders) {
+    TImageIO lzw;
+    lzw.LoadFromFile(Data("tiff/hopper_lzw.tif").string());
+    ASSERT_FALSE(lzw.Aborting);
+    EXPECT_EQ(lzw.Params().TiffCompression, 5);
+    TImageIO plain;
+    plain.LoadFromFile(Data("tiff/hopper.tif").string());
+    ASSERT_FALSE(plain.Aborting);
+    EXPECT_TRUE(SamePixels(lzw.Image(), plain.Image()));
+}
+
 }  // namespace
 }  // namespace luma

@@ -11,7 +11,6 @@
 
 #include "formats/ccitt.h"
 #include "formats/image_io.h"
-#include "formats/lzw_coders.h"
 #include "formats/tiff.h"
 #include "formats/tiff_lzw.h"
 #include "jpeg_png_test_util.h"
@@ -22,10 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TiffReader : public ::testing::Test {
-protected:
-    void SetUp() override { InstallLzwCoders(); }
-};
+using TiffReader = ::testing::Test;
 
 std::unique_ptr<TDecoded> Read(const std::vector<uint8_t>& bytes, int32_t index = 0) {
     TIOParamsVals params;

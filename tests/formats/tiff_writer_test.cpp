@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "formats/image_io.h"
-#include "formats/lzw_coders.h"
 #include "formats/tiff.h"
 #include "jpeg_png_test_util.h"
 #include "tiff_test_support.h"
@@ -19,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TiffWriter : public ::testing::Test {
-protected:
-    void SetUp() override { InstallLzwCoders(); }
-};
+using TiffWriter = ::testing::Test;
 
 // The directory of a file we wrote: tag -> (type, count, value field), in file order.
 struct TWrittenEntry {
