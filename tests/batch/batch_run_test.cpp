@@ -281,5 +281,21 @@ TEST_F(BatchRunTest, FileGaugeFollowsTheWorkAndEndsFullForEveryFile) {
     }
 }
 
+TEST_F(BatchRunTest, FailedLineNamesTheReason) {
+    auto sources = MakeSources(2);
+    test::WriteFileBytes(sources[0], "BM not really a bitmap");
+    fs::remove(sources[1]);
+    TBatchRun run(view_);
+    run.Run(settings_, sources);
+    std::vector<std::string> failed;
+    for (const auto& line : view_.log) {
+        if (line.rfind("  Failed: ", 0) == 0) failed.push_back(line);
+    }
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0], "  Failed: the image could not be read: truncated data (info header)");
+    EXPECT_EQ(failed[1].rfind("  Failed: ", 0), 0u);
+    EXPECT_NE(failed[1].find(sources[1]), std::string::npos) << "a missing file names the file";
+}
+
 }  // namespace
 }  // namespace luma
