@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
-#include <future>
+#include <mutex>
 #include <thread>
 
 namespace luma::cli {
@@ -26,29 +27,27 @@ int RunInterruptible(const std::function<void(std::stop_token)>& work,
     struct sigaction previous {};
     sigaction(SIGINT, &action, &previous);
 
-    std::promise<void> finished;
-    std::future<void> done = finished.get_future();
-    std::jthread worker([&](std::stop_token stop) {
-        try {
-            work(stop);
-            finished.set_value();
-        } catch (...) {
-            finished.set_exception(std::current_exception());
-        }
-    });
-
-    bool askedGently = false;
-    while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
-        const int interrupts = gInterrupts.load();
-        if (interrupts >= 1 && !askedGently) {
-            askedGently = true;
-            if (finishGently) finishGently();
-        }
-        if (interrupts >= 2) worker.request_stop();
-    }
-    worker.join();
+    std::stop_source stopWork;
+    {
+        std::jthread watcher([&](std::stop_token watching) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            bool askedGently = false;
+            // Wakes every 25 ms, and at once when the work has ended (the jthread's stop).
+            while (!wake.wait_for(lock, watching, std::chrono::milliseconds(25), [] { return false; })) {
+                if (watching.stop_requested()) break;
+                const int interrupts = gInterrupts.load();
+                if (interrupts >= 1 && !askedGently) {
+                    askedGently = true;
+                    if (finishGently) finishGently();
+                }
+                if (interrupts >= 2) stopWork.request_stop();
+            }
+        });
+        work(stopWork.get_token());
+    }  // the watcher is asked to stop and joined here, also when the work throws
     sigaction(SIGINT, &previous, nullptr);
-    done.get();  // the work's own exception, if any, goes on to the caller
     return gInterrupts.load();
 }
 
