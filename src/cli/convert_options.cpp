@@ -53,7 +53,8 @@ const char* const kConvertUsage =
     "  --image-position P       as --text-position\n"
     "\n"
     "Exit status: 0 every file succeeded, 1 a file failed, 2 usage error, 130 interrupted.\n"
-    "Ctrl-C acts as \"Cancel Processing\": the file in progress is finished.\n";
+    "Ctrl-C acts as \"Cancel Processing\": the file in progress is finished. A second Ctrl-C\n"
+    "stops at once: the file in progress is abandoned and nothing is written for it.\n";
 
 namespace {
 

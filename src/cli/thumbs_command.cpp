@@ -80,7 +80,8 @@ const char* const kThumbsUsage =
     "  --launch, --no-launch    open the first page in the browser when done\n"
     "\n"
     "Exit status: 0 all done, 1 an image was skipped or a file could not be written, 2 usage\n"
-    "error, 130 interrupted (Ctrl-C stops after the image in progress; the page is completed).\n";
+    "error, 130 interrupted (Ctrl-C stops after the image in progress, a second Ctrl-C drops\n"
+    "it at once; the page is completed either way).\n";
 
 
 int32_t Number(const std::string& text, int32_t low, int32_t high) {
