@@ -1,16 +1,12 @@
 #pragma once
-// Text between the engine (UTF-8 std::string) and Qt (QString).
+// Text crossing between the engine (UTF-8 std::string) and Qt (QString).
 
 #include <QString>
-
 #include <string>
-#include <string_view>
 
 namespace luma {
 
-inline QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-inline std::string FromQt(const QString& text) { return text.toStdString(); }
+inline QString QStr(const std::string& text) { return QString::fromStdString(text); }
+inline std::string StdStr(const QString& text) { return text.toStdString(); }
 
 }  // namespace luma

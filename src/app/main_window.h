@@ -1,0 +1,24 @@
+#pragma once
+// How main() gets its main window: the services every window shares, and the one function that
+// builds the main window from them.
+
+#include <memory>
+
+class QWidget;
+
+namespace luma {
+
+class TUserPrompt;
+class TChooser;
+
+// What the program hands to its windows: the message and input boxes, and the file, folder,
+// font and colour choosers. Every modal question goes through one of these two.
+struct TAppServices {
+    TUserPrompt& Prompt;
+    TChooser& Chooser;
+};
+
+// The main window, ready to show.
+std::unique_ptr<QWidget> CreateMainWindow(TAppServices& services);
+
+}  // namespace luma
