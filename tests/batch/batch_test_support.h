@@ -1,6 +1,8 @@
 #pragma once
 // Fixtures for the batch tests: a processing page that records what it is shown, and small images.
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +11,23 @@
 #include "formats/image_component.h"
 
 namespace luma::test {
+
+// Points HOME at a folder while it lives, so that the user folders (the picture folder of the
+// presets' defaults) are looked up there.
+class THomeOverride {
+public:
+    explicit THomeOverride(const std::filesystem::path& home) {
+        const char* saved = std::getenv("HOME");
+        saved_ = saved ? saved : "";
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~THomeOverride() { setenv("HOME", saved_.c_str(), 1); }
+    THomeOverride(const THomeOverride&) = delete;
+    THomeOverride& operator=(const THomeOverride&) = delete;
+
+private:
+    std::string saved_;
+};
 
 class TRecordingView final : public TBatchView {
 public:

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "batch/img_settings_table.h"
+#include "batch_test_support.h"
 #include "support/test_support.h"
 #include "util/ini_file.h"
 #include "util/paths.h"
@@ -59,17 +60,11 @@ private:
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The picture folder comes from the XDG user folders of this fake home.
-        const char* home = std::getenv("HOME");
-        savedHome_ = home ? home : "";
-        setenv("HOME", dir_.path().c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-    }
-    void TearDown() override { setenv("HOME", savedHome_.c_str(), 1); }
+    void SetUp() override { unsetenv("XDG_CONFIG_HOME"); }
 
     test::TempDir dir_;
-    std::string savedHome_;
+    // The picture folder comes from the XDG user folders of this fake home.
+    test::THomeOverride home_{dir_.path()};
 };
 
 TEST_F(SettingsFileTest, EmptyFileGivesTheBuiltInDefaults) {

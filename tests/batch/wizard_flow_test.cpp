@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "batch/batch_run.h"
 #include "batch/settings_file.h"
 #include "batch/source_list.h"
+#include "batch_test_support.h"
 #include "support/test_support.h"
 #include "util/recording_prompt.h"
 
@@ -65,18 +65,12 @@ constexpr int kEmail = 3;
 class WizardFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The picture folder (a preset default) comes from this fake home.
-        const char* home = std::getenv("HOME");
-        savedHome_ = home ? home : "";
-        setenv("HOME", dir_.path().c_str(), 1);
         settings_.LoadSettings();
         for (TImgSettings& s : settings_.Presets) s.OutFolderName = Out();
         list_.AddFile((dir_ / "a.jpg").string());
         list_.AddFile((dir_ / "b.png").string());
         flow_.Start();
     }
-    void TearDown() override { setenv("HOME", savedHome_.c_str(), 1); }
-
     std::string Out() const { return (dir_ / "out").string(); }
     TImgSettings& Email() { return settings_.Presets[kEmail - 1]; }
 
@@ -96,7 +90,8 @@ protected:
     }
 
     test::TempDir dir_;
-    std::string savedHome_;
+    // The picture folder (a preset default) comes from this fake home.
+    test::THomeOverride home_{dir_.path()};
     TBatchSettings settings_{dir_.path().string()};
     TSourceList list_;
     TRecordingPrompt prompt_;
