@@ -4,6 +4,8 @@
 // rules live in the toolkit-free wizard code (batch/wizard_flow.h, batch/size_page.h,
 // batch/rename_page.h), the list in TSourceList, the run in TBatchRun on a worker thread.
 
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -12,8 +14,13 @@
 
 #include "batch/settings_file.h"
 #include "batch/source_list.h"
+#include "batch/wizard_flow.h"
 
 class QButtonGroup;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QShowEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,17 +37,29 @@ class QTreeWidget;
 
 namespace luma {
 
+class TBatchWorker;
 class TChooser;
+class TQtBatchView;
 class TUserPrompt;
 
-class TfrmBatch : public QWidget {
+class TfrmBatch : public QWidget, private TWizardHost {
     Q_OBJECT
 
 public:
-    // `prompt` and `chooser` carry every modal question and dialog (tests put fakes here).
+    // `prompt` and `chooser` carry every modal question and dialog (tests put fakes here); the
+    // presets and folders are kept in `settingsFolder`.
     TfrmBatch(TUserPrompt& prompt, TChooser& chooser, const std::string& settingsFolder,
               QWidget* parent = nullptr);
     ~TfrmBatch() override;
+
+    // The wizard, the list and the presets, for tests and for the windows opened from here.
+    TWizardFlow& Flow() { return *flow_; }
+    TSourceList& Files() { return list_; }
+    TBatchSettings& Settings() { return settings_; }
+    bool RunInProgress() const;
+    // The list operations of the step-1 buttons, keys and drops (list order kept).
+    void AddFile(const std::string& fullPath);
+    void AddFiles(const std::vector<std::string>& fullPaths);
 
     // --- the top and bottom bands ---
     QLabel* imgIcon = nullptr;
@@ -112,18 +131,73 @@ public:
     QPushButton* btnOpenDestination = nullptr;
     QPlainTextEdit* memoOutput = nullptr;
 
+public Q_SLOTS:
+    void btnNextClick();
+    void btnBackClick();
+    void btnFinishClick();
+    void btnCancelClick();
+    void btnChangeSettingsClick();
+    void btnRestoreDefaultsClick();
+    void btnAddImagesClick();
+    void btnAddFoldersClick();
+    void btnRemoveFilesClick();
+    void btnMoveUpClick();
+    void btnMoveDownClick();
+    void btnCancelProcessClick();
+    void btnOpenDestinationClick();
+    void btnBrowseFolderClick();
+    void lblHelpClick();
+    void lvFilesSelectionChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    // --- TWizardHost ---
+    void ShowPage(int step) override;
+    void SetStepTitle(const std::string& title) override;
+    void SetButtons(const TWizardButtons& buttons) override;
+    void SetPresetHints(const std::array<std::string, kPresetCount>& hints) override;
+    void SetSummary(const std::string& text) override;
+    TSizePageValues ReadSizePage() const override;
+    void WriteSizePage(const TSizePageValues& values) override;
+    void SetSizePageEnabling(const TSizePageEnabling& enabling) override;
+    TRenamePageValues ReadRenamePage() const override;
+    void WriteRenamePage(const TRenamePageValues& values) override;
+    void SetRenamePageEnabling(const TRenamePageEnabling& enabling) override;
+    void FocusEdit(TWizardEdit edit) override;
+    void StartRun(TImgSettings settings, std::vector<std::string> sources) override;
+    void Close() override;
+
     void BuildBands();
     void BuildStep1();
     void BuildStep2();
     void BuildStep3();
     void BuildStep4();
     void BuildStep5();
+    void Wire();
+    // The list widget shows the model again; the buttons that depend on it follow.
+    void ShowList();
+    void UpdateListButtons();
+    void WatermarkButtonEnabling();
+    // Dropped or pasted URLs: the local files among them, in order.
+    void AddUrls(const QList<QUrl>& urls);
 
     TUserPrompt& prompt_;
     TChooser& chooser_;
     TBatchSettings settings_;
     TSourceList list_;
+    std::unique_ptr<TWizardFlow> flow_;
+    std::unique_ptr<TQtBatchView> view_;
+    std::unique_ptr<TBatchWorker> worker_;
+    bool recurse_ = false;       // the folder chooser's check box, unticked at start
+    bool shownOnce_ = false;
+    bool fillingPage_ = false;   // page controls being set from a preset: no change events
+    bool showingList_ = false;   // the list widget being rebuilt: no selection events
 };
 
 }  // namespace luma

@@ -31,17 +31,17 @@ namespace luma {
 
 namespace {
 
-QLabel* NewLabel(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
+QLabel* NewLabel(const char* text, QWidget* parent) { return new QLabel(QStr(text), parent); }
 
 QPushButton* NewButton(const char* text, QWidget* parent, const char* tip = nullptr) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    if (tip != nullptr) button->setToolTip(QString::fromUtf8(tip));
+    auto* button = new QPushButton(QStr(text), parent);
+    if (tip != nullptr) button->setToolTip(QStr(tip));
     return button;
 }
 
 template <size_t N>
 void FillCombo(QComboBox* combo, const std::array<std::string_view, N>& captions, size_t first = 0) {
-    for (size_t i = first; i < N; ++i) combo->addItem(ToQt(captions[i]));
+    for (size_t i = first; i < N; ++i) combo->addItem(QStr(captions[i]));
 }
 
 }  // namespace
@@ -53,14 +53,14 @@ void TfrmBatch::BuildBands() {
 
     // The top band takes the window's base colour: white on a light desktop, dark on a dark one.
     auto* band = new QWidget(this);
-    band->setObjectName("pnlTop");
+    band->setObjectName(QStr("pnlTop"));
     band->setAutoFillBackground(true);
     band->setBackgroundRole(QPalette::Base);
     auto* top = new QHBoxLayout(band);
     top->setContentsMargins(12, 8, 12, 8);
     imgIcon = new QLabel(band);
     imgIcon->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));
-    imgIcon->setAccessibleName("Tessera Lumatrans");
+    imgIcon->setAccessibleName(QStr("Tessera Lumatrans"));
     lblStepName = new QLabel(band);
     QFont titleFont = lblStepName->font();
     titleFont.setBold(true);
@@ -69,9 +69,9 @@ void TfrmBatch::BuildBands() {
     lblStepName->setWordWrap(true);
     auto* helpIcon = new QLabel(band);
     helpIcon->setPixmap(style()->standardIcon(QStyle::SP_DialogHelpButton).pixmap(16, 16));
-    lblHelp = new QLabel("<a href=\"help\" style=\"color:#0000ff\">Help</a>", band);
+    lblHelp = new QLabel(QStr("<a href=\"help\" style=\"color:#0000ff\">Help</a>"), band);
     lblHelp->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    lblHelp->setAccessibleName("Help");
+    lblHelp->setAccessibleName(QStr("Help"));
     top->addWidget(imgIcon);
     top->addSpacing(8);
     top->addWidget(lblStepName, 1);
@@ -121,14 +121,14 @@ void TfrmBatch::BuildStep1() {
     presets->setSpacing(6);
     for (int k = 0; k < kPresetCount; ++k) {
         auto* row = new QHBoxLayout;
-        btnPreset[k] = new QPushButton(ToQt(kPresets[static_cast<size_t>(k)].ButtonCaption), page);
+        btnPreset[k] = new QPushButton(QStr(kPresets[static_cast<size_t>(k)].ButtonCaption), page);
         btnPreset[k]->setMinimumHeight(30);
         btnEditPreset[k] = new QToolButton(page);
-        btnEditPreset[k]->setText("...");
+        btnEditPreset[k]->setText(QStr("..."));
         btnEditPreset[k]->setAutoRaise(false);
-        btnEditPreset[k]->setToolTip(ToQt(PresetEditHint(k + 1)));
-        btnEditPreset[k]->setAccessibleName(QString("Edit Settings for ") +
-                                            ToQt(kPresets[static_cast<size_t>(k)].DisplayName));
+        btnEditPreset[k]->setToolTip(QStr(PresetEditHint(k + 1)));
+        btnEditPreset[k]->setAccessibleName(QStr("Edit Settings for ") +
+                                            QStr(kPresets[static_cast<size_t>(k)].DisplayName));
         row->addWidget(btnPreset[k], 1);
         row->addWidget(btnEditPreset[k]);
         presets->addLayout(row);
@@ -143,14 +143,14 @@ void TfrmBatch::BuildStep1() {
     auto* files = new QVBoxLayout;
     lvFiles = new QTreeWidget(page);
     lvFiles->setColumnCount(2);
-    lvFiles->setHeaderLabels({"Name", "Path"});
+    lvFiles->setHeaderLabels({QStr("Name"), QStr("Path")});
     lvFiles->setRootIsDecorated(false);
     lvFiles->setUniformRowHeights(true);
     lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFiles->setAllColumnsShowFocus(true);
-    lvFiles->setToolTip("Use the ALT+Arrow Keys to move a file Up or Down in the list");
+    lvFiles->setToolTip(QStr("Use the ALT+Arrow Keys to move a file Up or Down in the list"));
     lvFiles->header()->resizeSection(0, 200);
     lvFiles->header()->setStretchLastSection(true);
     lvFiles->setAcceptDrops(true);
@@ -165,12 +165,12 @@ void TfrmBatch::BuildStep1() {
     btnRemoveFiles = NewButton("Remove File(s)", page, "Remove Selected File(s).");
     btnMoveUp = new QToolButton(page);
     btnMoveUp->setArrowType(Qt::UpArrow);
-    btnMoveUp->setAccessibleName("Move Up");
-    btnMoveUp->setToolTip("Move Up");
+    btnMoveUp->setAccessibleName(QStr("Move Up"));
+    btnMoveUp->setToolTip(QStr("Move Up"));
     btnMoveDown = new QToolButton(page);
     btnMoveDown->setArrowType(Qt::DownArrow);
-    btnMoveDown->setAccessibleName("Move Down");
-    btnMoveDown->setToolTip("Move Down");
+    btnMoveDown->setAccessibleName(QStr("Move Down"));
+    btnMoveDown->setToolTip(QStr("Move Down"));
     buttons->addWidget(btnAddImages);
     buttons->addWidget(btnAddFolders);
     buttons->addStretch(1);
@@ -195,10 +195,10 @@ void TfrmBatch::BuildStep2() {
     lblQuality = NewLabel("Output Quality:", page);
     tbQuality = new QSlider(Qt::Horizontal, page);
     tbQuality->setRange(1, 100);
-    tbQuality->setAccessibleName("Output Quality");
+    tbQuality->setAccessibleName(QStr("Output Quality"));
     lblQuality->setBuddy(tbQuality);
     lblQualityPercent = NewLabel("1%", page);
-    lblQualityPercent->setMinimumWidth(lblQualityPercent->fontMetrics().horizontalAdvance("100%") + 4);
+    lblQualityPercent->setMinimumWidth(lblQualityPercent->fontMetrics().horizontalAdvance(QStr("100%")) + 4);
     formatRow->addWidget(formatLabel, 0, 0);
     formatRow->addWidget(cboOutputFormat, 0, 1, 1, 2);
     formatRow->addWidget(lblQuality, 1, 0);
@@ -208,11 +208,11 @@ void TfrmBatch::BuildStep2() {
     layout->addLayout(formatRow);
 
     auto* columns = new QHBoxLayout;
-    auto* sizeBox = new QGroupBox("Image Size", page);
+    auto* sizeBox = new QGroupBox(QStr("Image Size"), page);
     auto* sizeLayout = new QGridLayout(sizeBox);
     auto* sizeGroup = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
-        rbSize[i] = new QRadioButton(ToQt(kSizeCaptions[static_cast<size_t>(i)]), sizeBox);
+        rbSize[i] = new QRadioButton(QStr(kSizeCaptions[static_cast<size_t>(i)]), sizeBox);
         sizeGroup->addButton(rbSize[i], i);
     }
     lblWidth = NewLabel("Max Width (pixels)", sizeBox);
@@ -222,8 +222,8 @@ void TfrmBatch::BuildStep2() {
     for (QSpinBox* spin : {spinWidth, spinHeight}) spin->setRange(1, 20000);
     lblWidth->setBuddy(spinWidth);
     lblHeight->setBuddy(spinHeight);
-    chkAspect = new QCheckBox("Maintain original image proportions", sizeBox);
-    chkOnlySmaller = new QCheckBox("Make images smaller but not larger", sizeBox);
+    chkAspect = new QCheckBox(QStr("Maintain original image proportions"), sizeBox);
+    chkOnlySmaller = new QCheckBox(QStr("Make images smaller but not larger"), sizeBox);
     int row = 0;
     for (int i = 0; i < 5; ++i) sizeLayout->addWidget(rbSize[i], row++, 0, 1, 3);
     sizeLayout->addWidget(lblWidth, row, 1);
@@ -239,17 +239,17 @@ void TfrmBatch::BuildStep2() {
 
     auto* colorBox = new QGroupBox(page);
     auto* colorLayout = new QGridLayout(colorBox);
-    chkChangeColors = new QCheckBox("Change Color Depth", colorBox);
+    chkChangeColors = new QCheckBox(QStr("Change Color Depth"), colorBox);
     colorLayout->addWidget(chkChangeColors, 0, 0, 1, 3);
     auto* colorGroup = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
-        rbColors[i] = new QRadioButton(ToQt(kColorCaptions[static_cast<size_t>(i + 1)]), colorBox);
+        rbColors[i] = new QRadioButton(QStr(kColorCaptions[static_cast<size_t>(i + 1)]), colorBox);
         colorGroup->addButton(rbColors[i], i + 1);
         colorLayout->addWidget(rbColors[i], i + 1, 0, 1, i == 5 ? 1 : 3);
     }
     spinCustomColors = new QSpinBox(colorBox);
     spinCustomColors->setRange(2, 16'700'000);
-    spinCustomColors->setAccessibleName("Custom colors");
+    spinCustomColors->setAccessibleName(QStr("Custom colors"));
     lblCustomColors = NewLabel("colors", colorBox);
     colorLayout->addWidget(spinCustomColors, 6, 1);
     colorLayout->addWidget(lblCustomColors, 6, 2);
@@ -264,12 +264,12 @@ void TfrmBatch::BuildStep3() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(12, 10, 12, 6);
 
-    auto* renameBox = new QGroupBox("File Names", page);
+    auto* renameBox = new QGroupBox(QStr("File Names"), page);
     auto* rename = new QGridLayout(renameBox);
-    optRenameTemplate = new QRadioButton("Rename file(s) as follows:", renameBox);
-    optNoRename = new QRadioButton("Do Not Rename file(s)", renameBox);
+    optRenameTemplate = new QRadioButton(QStr("Rename file(s) as follows:"), renameBox);
+    optNoRename = new QRadioButton(QStr("Do Not Rename file(s)"), renameBox);
     txtRenameTemplate = new QLineEdit(renameBox);
-    txtRenameTemplate->setAccessibleName("File name template");
+    txtRenameTemplate->setAccessibleName(QStr("File name template"));
     lblPlus = NewLabel("+", renameBox);
     cboSuffix = new QComboBox(renameBox);
     FillCombo(cboSuffix, kSuffixCaptions);
@@ -293,15 +293,15 @@ void TfrmBatch::BuildStep3() {
     renameGroup->addButton(optNoRename);
     layout->addWidget(renameBox);
 
-    auto* folderBox = new QGroupBox("Destination", page);
+    auto* folderBox = new QGroupBox(QStr("Destination"), page);
     auto* folder = new QGridLayout(folderBox);
-    optSameFolder = new QRadioButton("Same Folder", folderBox);
-    optSpecifiedFolder = new QRadioButton("Specified Folder:", folderBox);
+    optSameFolder = new QRadioButton(QStr("Same Folder"), folderBox);
+    optSpecifiedFolder = new QRadioButton(QStr("Specified Folder:"), folderBox);
     txtOutputFolder = new QLineEdit(folderBox);
-    txtOutputFolder->setAccessibleName("Destination folder");
-    btnBrowseFolder = new QPushButton("...", folderBox);
-    btnBrowseFolder->setAccessibleName("Browse for the destination folder");
-    btnBrowseFolder->setToolTip("Destination folder for the images");
+    txtOutputFolder->setAccessibleName(QStr("Destination folder"));
+    btnBrowseFolder = new QPushButton(QStr("..."), folderBox);
+    btnBrowseFolder->setAccessibleName(QStr("Browse for the destination folder"));
+    btnBrowseFolder->setToolTip(QStr("Destination folder for the images"));
     folder->addWidget(optSameFolder, 0, 0, 1, 3);
     folder->addWidget(optSpecifiedFolder, 1, 0);
     folder->addWidget(txtOutputFolder, 1, 1);
@@ -313,22 +313,22 @@ void TfrmBatch::BuildStep3() {
     layout->addWidget(folderBox);
 
     auto* lower = new QHBoxLayout;
-    auto* existsBox = new QGroupBox("If Destination File Exists ", page);
+    auto* existsBox = new QGroupBox(QStr("If Destination File Exists "), page);
     auto* exists = new QVBoxLayout(existsBox);
     auto* existsGroup = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
-        rbOverwrite[i] = new QRadioButton(ToQt(kOverwriteCaptions[static_cast<size_t>(i)]), existsBox);
+        rbOverwrite[i] = new QRadioButton(QStr(kOverwriteCaptions[static_cast<size_t>(i)]), existsBox);
         existsGroup->addButton(rbOverwrite[i], i);
         exists->addWidget(rbOverwrite[i]);
     }
     lower->addWidget(existsBox, 1);
 
-    auto* markBox = new QGroupBox("Watermarks", page);
+    auto* markBox = new QGroupBox(QStr("Watermarks"), page);
     auto* marks = new QVBoxLayout(markBox);
-    chkTextWatermark = new QCheckBox("Use Text Watermark", markBox);
-    chkImageWatermark = new QCheckBox("Use Image Watermark", markBox);
-    btnWatermark = new QPushButton(" Watermark Properties...", markBox);
-    btnPreviewFirst = new QPushButton("   Preview First Image...", markBox);
+    chkTextWatermark = new QCheckBox(QStr("Use Text Watermark"), markBox);
+    chkImageWatermark = new QCheckBox(QStr("Use Image Watermark"), markBox);
+    btnWatermark = new QPushButton(QStr(" Watermark Properties..."), markBox);
+    btnPreviewFirst = new QPushButton(QStr("   Preview First Image..."), markBox);
     marks->addWidget(chkTextWatermark);
     marks->addWidget(chkImageWatermark);
     marks->addWidget(btnWatermark);
@@ -345,7 +345,7 @@ void TfrmBatch::BuildStep4() {
     layout->setContentsMargins(12, 10, 12, 6);
     memoSummary = new QPlainTextEdit(page);
     memoSummary->setReadOnly(true);
-    memoSummary->setAccessibleName("Confirmation Summary");
+    memoSummary->setAccessibleName(QStr("Confirmation Summary"));
     layout->addWidget(memoSummary);
     pages->addWidget(page);
 }
@@ -357,19 +357,20 @@ void TfrmBatch::BuildStep5() {
     layout->addWidget(NewLabel("Overall Progress:", page));
     pbOverall = new QProgressBar(page);
     pbOverall->setTextVisible(false);
-    pbOverall->setAccessibleName("Overall Progress");
+    pbOverall->setAccessibleName(QStr("Overall Progress"));
     layout->addWidget(pbOverall);
     layout->addWidget(NewLabel("File Progress:", page));
     pbFile = new QProgressBar(page);
     pbFile->setRange(0, 100);
     pbFile->setTextVisible(false);
-    pbFile->setAccessibleName("File Progress");
+    pbFile->setAccessibleName(QStr("File Progress"));
     layout->addWidget(pbFile);
     lblProgress = new QLabel(page);
     lblProgress->setWordWrap(true);
     layout->addWidget(lblProgress);
     auto* buttons = new QHBoxLayout;
     btnCancelProcess = NewButton("Cancel Processing", page);
+    btnCancelProcess->setEnabled(false);
     btnUploadFiles = NewButton("Upload Files...", page);
     btnOpenDestination = NewButton("Open Destination Folder", page);
     buttons->addWidget(btnCancelProcess);
@@ -380,7 +381,7 @@ void TfrmBatch::BuildStep5() {
     memoOutput = new QPlainTextEdit(page);
     memoOutput->setReadOnly(true);
     memoOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memoOutput->setAccessibleName("Log");
+    memoOutput->setAccessibleName(QStr("Log"));
     layout->addWidget(memoOutput, 1);
     pages->addWidget(page);
 }
