@@ -43,47 +43,34 @@ QMessageBox::StandardButtons TQtPrompt::QtButtons(TMsgButtons buttons) {
     return QMessageBox::Ok;
 }
 
+namespace {
+
+// Each answer and the Qt button that gives it.
+struct TButtonResult {
+    TMsgResult result;
+    QMessageBox::StandardButton button;
+};
+constexpr TButtonResult kButtonResults[] = {
+    {TMsgResult::OK, QMessageBox::Ok},         {TMsgResult::Cancel, QMessageBox::Cancel},
+    {TMsgResult::Abort, QMessageBox::Abort},   {TMsgResult::Retry, QMessageBox::Retry},
+    {TMsgResult::Ignore, QMessageBox::Ignore}, {TMsgResult::Yes, QMessageBox::Yes},
+    {TMsgResult::No, QMessageBox::No},
+};
+
+}  // namespace
+
 QMessageBox::StandardButton TQtPrompt::QtButton(TMsgResult result) {
-    switch (result) {
-    case TMsgResult::OK:
-        return QMessageBox::Ok;
-    case TMsgResult::Cancel:
-        return QMessageBox::Cancel;
-    case TMsgResult::Abort:
-        return QMessageBox::Abort;
-    case TMsgResult::Retry:
-        return QMessageBox::Retry;
-    case TMsgResult::Ignore:
-        return QMessageBox::Ignore;
-    case TMsgResult::Yes:
-        return QMessageBox::Yes;
-    case TMsgResult::No:
-        return QMessageBox::No;
-    case TMsgResult::None:
-        break;
+    for (const TButtonResult& entry : kButtonResults) {
+        if (entry.result == result) return entry.button;
     }
     return QMessageBox::NoButton;
 }
 
 TMsgResult TQtPrompt::MsgResult(QMessageBox::StandardButton button) {
-    switch (button) {
-    case QMessageBox::Ok:
-        return TMsgResult::OK;
-    case QMessageBox::Cancel:
-        return TMsgResult::Cancel;
-    case QMessageBox::Abort:
-        return TMsgResult::Abort;
-    case QMessageBox::Retry:
-        return TMsgResult::Retry;
-    case QMessageBox::Ignore:
-        return TMsgResult::Ignore;
-    case QMessageBox::Yes:
-        return TMsgResult::Yes;
-    case QMessageBox::No:
-        return TMsgResult::No;
-    default:
-        return TMsgResult::None;
+    for (const TButtonResult& entry : kButtonResults) {
+        if (entry.button == button) return entry.result;
     }
+    return TMsgResult::None;
 }
 
 TMsgResult TQtPrompt::MessageBox(const std::string& caption, const std::string& text, TMsgIcon icon,

@@ -21,10 +21,27 @@ namespace luma {
 
 namespace {
 
-// Passes every call on to the real view and notes it first, on the thread that makes it.
-class TTeeView : public TBatchView {
+// Passes every call on to another view; the views below note or hold some of them first.
+class TPassView : public TBatchView {
 public:
-    explicit TTeeView(TBatchView& next) : next_(next) {}
+    explicit TPassView(TBatchView& next) : next_(next) {}
+    void SetStepName(const std::string& text) override { next_.SetStepName(text); }
+    void SetProgressText(const std::string& text) override { next_.SetProgressText(text); }
+    void AppendLog(const std::string& line) override { next_.AppendLog(line); }
+    void ClearLog() override { next_.ClearLog(); }
+    void SetOverall(int32_t position, int32_t maximum) override { next_.SetOverall(position, maximum); }
+    void SetFileProgress(int32_t percent) override { next_.SetFileProgress(percent); }
+    void SetCancelEnabled(bool enabled) override { next_.SetCancelEnabled(enabled); }
+    void RunEnded(bool cancelled) override { next_.RunEnded(cancelled); }
+
+private:
+    TBatchView& next_;
+};
+
+// Passes every call on to the real view and notes it first, on the thread that makes it.
+class TTeeView : public TPassView {
+public:
+    using TPassView::TPassView;
 
     std::vector<std::string> Log() const { return Copy(log_); }
     std::vector<int> Overall() const { return Copy(overall_); }
@@ -36,27 +53,24 @@ public:
 
     void SetStepName(const std::string& text) override {
         Note([&] { step_ = text; });
-        next_.SetStepName(text);
+        TPassView::SetStepName(text);
     }
-    void SetProgressText(const std::string& text) override { next_.SetProgressText(text); }
     void AppendLog(const std::string& line) override {
         Note([&] { log_.push_back(line); });
-        next_.AppendLog(line);
+        TPassView::AppendLog(line);
     }
     void ClearLog() override {
         Note([&] { log_.clear(); });
-        next_.ClearLog();
+        TPassView::ClearLog();
     }
     void SetOverall(int32_t position, int32_t maximum) override {
         Note([&] { overall_.push_back(position); });
-        next_.SetOverall(position, maximum);
+        TPassView::SetOverall(position, maximum);
     }
     void SetFileProgress(int32_t percent) override {
         Note([&] { file_.push_back(percent); });
-        next_.SetFileProgress(percent);
+        TPassView::SetFileProgress(percent);
     }
-    void SetCancelEnabled(bool enabled) override { next_.SetCancelEnabled(enabled); }
-    void RunEnded(bool cancelled) override { next_.RunEnded(cancelled); }
 
 private:
     template <class F>
@@ -70,7 +84,6 @@ private:
         return value;
     }
 
-    TBatchView& next_;
     mutable std::mutex mutex_;
     std::vector<std::string> log_;
     std::vector<int> overall_, file_;
@@ -78,25 +91,17 @@ private:
 };
 
 // Holds the run at one step title until the test opens it.
-class TGateView : public TBatchView {
+class TGateView : public TPassView {
 public:
-    TGateView(TBatchView& next, std::string step) : next_(next), step_(std::move(step)) {}
+    TGateView(TBatchView& next, std::string step) : TPassView(next), step_(std::move(step)) {}
     std::binary_semaphore open{0};
 
     void SetStepName(const std::string& text) override {
-        next_.SetStepName(text);
+        TPassView::SetStepName(text);
         if (text == step_) open.acquire();
     }
-    void SetProgressText(const std::string& text) override { next_.SetProgressText(text); }
-    void AppendLog(const std::string& line) override { next_.AppendLog(line); }
-    void ClearLog() override { next_.ClearLog(); }
-    void SetOverall(int32_t position, int32_t maximum) override { next_.SetOverall(position, maximum); }
-    void SetFileProgress(int32_t percent) override { next_.SetFileProgress(percent); }
-    void SetCancelEnabled(bool enabled) override { next_.SetCancelEnabled(enabled); }
-    void RunEnded(bool cancelled) override { next_.RunEnded(cancelled); }
 
 private:
-    TBatchView& next_;
     std::string step_;
 };
 
