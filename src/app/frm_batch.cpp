@@ -157,6 +157,16 @@ void TfrmBatch::Wire() {
 
     lvFiles->installEventFilter(this);
     lvFiles->viewport()->installEventFilter(this);
+    memoSummary->installEventFilter(this);
+
+    // Tab goes through the page first, then the bottom band from left to right.
+    QWidget::setTabOrder(memoOutput, btnRestoreDefaults);
+    QWidget::setTabOrder(btnRestoreDefaults, btnBack);
+    QWidget::setTabOrder(btnBack, btnChangeSettings);
+    QWidget::setTabOrder(btnChangeSettings, btnNext);
+    QWidget::setTabOrder(btnNext, btnFinish);
+    QWidget::setTabOrder(btnFinish, btnCancel);
+    QWidget::setTabOrder(btnCancel, lblHelp);
 }
 
 // --- the wizard host -----------------------------------------------------------------------------
@@ -182,8 +192,6 @@ void TfrmBatch::SetButtons(const TWizardButtons& b) {
     Apply(btnThumbnails, b.Presets);
     btnFinish->setText(QStr(b.FinishCaption));
     btnCancel->setText(QStr(b.CancelCaption));
-    // Enter on the summary starts the run.
-    btnFinish->setDefault(pages->currentIndex() == kSummaryStep - 1 && b.Finish.Enabled);
 }
 
 void TfrmBatch::SetPresetHints(const std::array<std::string, kPresetCount>& hints) {
@@ -445,6 +453,13 @@ bool TfrmBatch::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    } else if (event->type() == QEvent::KeyPress && watched == memoSummary) {
+        // Enter on the summary starts the run, as the default button of a dialog would.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            btnFinishClick();
+            return true;
+        }
     } else if (watched == lvFiles && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -473,6 +488,16 @@ void TfrmBatch::dropEvent(QDropEvent* event) {
     if (!event->mimeData()->hasUrls()) return;
     AddUrls(event->mimeData()->urls());
     event->acceptProposedAction();
+}
+
+void TfrmBatch::keyPressEvent(QKeyEvent* event) {
+    // Enter on the summary page (wherever the focus is) starts the run.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        pages->currentIndex() == kSummaryStep - 1) {
+        btnFinishClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // --- showing and closing ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@ class QButtonGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QShowEvent;
 class QCheckBox;
 class QComboBox;
@@ -155,6 +156,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // --- TWizardHost ---

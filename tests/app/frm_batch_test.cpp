@@ -189,6 +189,13 @@ private Q_SLOTS:
         QCOMPARE(w->btnFinish->text(), QStr("Convert Now"));
         QCOMPARE(w->btnCancel->text(), QStr("Cancel"));
         test::SaveScreenshots(*w, QStr("step4-summary"));
+        // Enter on the summary starts the run; the run then ends by itself.
+        w->Settings().Presets[2].OutFolderSame = true;
+        w->Settings().Presets[2].OutOverwrite = owSkip;
+        w->memoSummary->setFocus();
+        QTest::keyClick(w->memoSummary, Qt::Key_Return);
+        QCOMPARE(w->pages->currentIndex(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Flow().Running(), 60000);
     }
 
     void runConvertsThreeFormatsAndCompletes() {
