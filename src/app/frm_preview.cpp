@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/qt_image.h"
 #include "app/widget_placement.h"
@@ -14,6 +13,13 @@
 #include "formats/image_component.h"
 
 namespace luma {
+
+namespace {
+
+constexpr int kEmptyWidth = 320;
+constexpr int kEmptyHeight = 240;
+
+}  // namespace
 
 TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPreview"));
@@ -39,8 +45,11 @@ void TfrmPreview::SetPicture(const TImageBuffer& image) {
 
 void TfrmPreview::SizeToPicture() {
     const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    int width = std::max(picture_.width(), 1);
-    int height = std::max(picture_.height(), 1);
+    // With no picture at all (a first file that could not be read) the window still opens at a
+    // size that can be found and closed.
+    const bool empty = picture_.isNull();
+    int width = empty ? kEmptyWidth : picture_.width();
+    int height = empty ? kEmptyHeight : picture_.height();
     if (screen != nullptr) {
         const QSize screenSize = screen->geometry().size();
         const TPreviewWindowSize size = PreviewWindowSize(width, height, screenSize.width(), screenSize.height());

@@ -166,6 +166,18 @@ private Q_SLOTS:
         panel.SaveRotated();
         QCOMPARE(FileSize(a), (TSize{48, 64}));
         QCOMPARE(FileSize(b), (TSize{30, 20}));
+
+        // A file cut short shows what the reader made of it, but a partial picture is never
+        // turned and written back over the file.
+        const fs::path cut = root_ / "cut.bmp";
+        WriteImage(cut, 64, 48);
+        fs::resize_file(cut, 200);
+        panel.ShowSelectedImage(cut.string());
+        QCOMPARE(panel.PreviewPath(), cut.string());
+        QCOMPARE(Buttons(panel), (TButtons{true, false, false, true}));
+        panel.RotateClockwise();
+        panel.SaveRotated();
+        QCOMPARE(fs::file_size(cut), std::uintmax_t{200});
     }
 
     void failedSaveKeepsTheFile() {
@@ -279,6 +291,16 @@ private Q_SLOTS:
         QCOMPARE(*caption, QStringLiteral("640x480"));
 
         QVERIFY_THROWS_EXCEPTION(std::exception, ShowFullSizeFile(nullptr, (root_ / "gone.png").string(), work));
+
+        // An unreadable first file with nothing in work still opens a window that can be seen.
+        TImageComponent empty;
+        auto size = std::make_shared<QSize>();
+        test::WhenModalShows([size](QWidget& dialog) {
+            *size = dialog.size();
+            dialog.close();
+        });
+        ShowFirstImage(nullptr, small, (root_ / "gone.jpg").string(), empty, watermark, [](const std::string&) {});
+        QVERIFY(size->width() >= 100 && size->height() >= 100);
     }
 
     void screenshots() {
