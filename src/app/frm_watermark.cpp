@@ -296,15 +296,6 @@ void TfrmWatermark::accept() {
     QDialog::accept();
 }
 
-void TfrmWatermark::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(owner->window()->frameGeometry().center());
-        move(frame.topLeft());
-    }
-}
-
 bool TfrmWatermark::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgPreview_) {
         if (event->type() == QEvent::MouseButtonDblClick) {

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmWatermark: the "Watermark Properties" dialog. It edits a copy of a preset's watermark fields
-// and shows them drawn on a base image it does not own, re-drawn on every change.
+// and shows them drawn on a base image it does not own, re-drawn on every change. Like every
+// dialog with a parent it opens centred over that parent.
 
 #include <QDialog>
 #include <functional>
@@ -47,7 +48,6 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -322,6 +322,16 @@ private Q_SLOTS:
         QCOMPARE(preset.ImgColors, before.ImgColors);
     }
 
+    void opensCentredOverItsParent() {
+        QWidget owner;
+        owner.setGeometry(100, 80, 900, 700);
+        owner.show();
+        TfrmWatermark dialog(Fields(), base_.Bitmap(), chooser_, prompt_, &owner);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY((dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
+    }
+
     void picturesOfEveryTab() {
         auto dialog = NewDialog(Fields());
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));

@@ -125,6 +125,13 @@ TEST_F(WatermarkPreviewTest, RenderingAgainStartsFromTheBase) {
     EXPECT_EQ(base_.ImageBuffer().PixelRGB(159, 89), ToRGB(0x00C000)) << "the base is never drawn on";
 }
 
+// No first picture: the base is empty and so is the preview, whatever is ticked.
+TEST_F(WatermarkPreviewTest, EmptyBaseGivesAnEmptyPreview) {
+    TSurface empty, preview(10, 10, sf24Bit);
+    RenderWatermarkPreview(empty, TextAndImage(markPath_), preview, previewMark_);
+    EXPECT_TRUE(preview.Empty());
+}
+
 TEST(WatermarkFieldsTest, CopyInAndOutTouchesOnlyTheTwelveFields) {
     TImgSettings s;
     s.OutFolderName = "/out/";
