@@ -26,10 +26,17 @@
 
 #include "app/batch_worker.h"
 #include "app/chooser.h"
+#include "app/edit_watermark.h"
+#include "app/frm_preview.h"
+#include "app/frm_web_thumbnail_wizard.h"
+#include "app/image_filters.h"
+#include "app/preview_panel.h"
 #include "app/file_finder_dialog.h"
 #include "app/qt_batch_view.h"
 #include "app/qt_text.h"
 #include "app/widget_placement.h"
+#include "batch/preview_rules.h"
+#include "formats/image_component.h"
 #include "util/paths.h"
 #include "util/shell.h"
 #include "util/user_prompt.h"
@@ -40,17 +47,6 @@ namespace {
 
 constexpr const char* kWindowCaption = "Tessera Lumatrans - Version 2.5";
 constexpr const char* kFormName = "frmBatch";
-
-// The open dialog's file types, in order.
-std::vector<TFileFilter> ImageFilters() {
-    return {{"All graphics", "*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf"},
-            {"JPEG Bitmap (JPG;JPEG)", "*.jpg;*.jpeg"},
-            {"Graphics Interchange Format (GIF)", "*.gif"},
-            {"PaintBrush (PCX)", "*.pcx"},
-            {"Portable Network Graphics (PNG)", "*.png"},
-            {"Windows Bitmap (BMP)", "*.bmp"},
-            {"Tagged Image Format (TIF)", "*.tif;*.tiff"}};
-}
 
 void Apply(QWidget* widget, const TButtonState& state) {
     widget->setVisible(state.Visible);
@@ -71,7 +67,9 @@ TfrmBatch::TfrmBatch(TUserPrompt& prompt, TChooser& chooser, const std::string& 
                           Qt::WindowCloseButtonHint),
       prompt_(prompt),
       chooser_(chooser),
-      settings_(AddTrailingSeparator(settingsFolder)) {
+      settings_(AddTrailingSeparator(settingsFolder)),
+      imgWork_(std::make_unique<TImageComponent>()),
+      imgWatermark_(std::make_unique<TImageComponent>()) {
     setObjectName(QStr(kFormName));
     setWindowTitle(QStr(kWindowCaption));
     resize(640, 490);
@@ -121,6 +119,10 @@ void TfrmBatch::Wire() {
     connect(btnBrowseFolder, &QPushButton::clicked, this, &TfrmBatch::btnBrowseFolderClick);
     connect(lblHelp, &QLabel::linkActivated, this, &TfrmBatch::lblHelpClick);
     connect(lvFiles, &QTreeWidget::itemSelectionChanged, this, &TfrmBatch::lvFilesSelectionChange);
+    connect(lvFiles, &QTreeWidget::itemDoubleClicked, this, &TfrmBatch::lvFilesDblClick);
+    connect(btnThumbnails, &QPushButton::clicked, this, &TfrmBatch::btnThumbnailsClick);
+    connect(btnWatermark, &QPushButton::clicked, this, &TfrmBatch::btnWatermarkClick);
+    connect(btnPreviewFirst, &QPushButton::clicked, this, &TfrmBatch::btnPreviewFirstClick);
     for (int k = 0; k < kPresetCount; ++k) {
         connect(btnPreset[k], &QPushButton::clicked, this, [this, k] { flow_->PresetConvert(k + 1); });
         connect(btnEditPreset[k], &QToolButton::clicked, this, [this, k] { flow_->PresetEdit(k + 1); });
@@ -347,7 +349,7 @@ void TfrmBatch::AddFiles(const std::vector<std::string>& fullPaths) {
 }
 
 void TfrmBatch::btnAddImagesClick() {
-    const std::vector<std::string> chosen = chooser_.OpenImages("Open", ImageFilters(), settings_.LastUsedFolder);
+    const std::vector<std::string> chosen = chooser_.OpenImages("Open", ImageOpenFilters(), settings_.LastUsedFolder);
     if (chosen.empty()) return;
     AddFiles(chosen);
     settings_.LastUsedFolder = FolderOf(chosen.front());
@@ -374,6 +376,38 @@ void TfrmBatch::btnAddFoldersClick() {
     }
 }
 
+void TfrmBatch::lvFilesDblClick() {
+    const size_t index = list_.FirstSelected();
+    if (index < list_.Count()) ShowFullSizeFile(this, list_[index].FullPath(), *imgWork_);
+}
+
+void TfrmBatch::btnThumbnailsClick() {
+    TfrmWebThumbnailWizard wizard(prompt_, chooser_, settings_.LastUsedFolder, list_.FullPaths(), this);
+    wizard.exec();
+}
+
+void TfrmBatch::btnWatermarkClick() {
+    const std::string first = list_.Empty() ? std::string() : list_[0].FullPath();
+    if (!EditWatermark(settings_, first, *imgWork_, *imgWatermark_, prompt_, chooser_, this,
+                       [this](const TImageBuffer& image) { ShowFullSize(this, image); })) {
+        return;
+    }
+    // The dialog may have switched a mark on or off.
+    if (const TImgSettings* current = settings_.Current()) {
+        chkTextWatermark->setChecked(current->UseTextWatermark);
+        chkImageWatermark->setChecked(current->UseImageWatermark);
+        WatermarkButtonEnabling();
+    }
+}
+
+void TfrmBatch::btnPreviewFirstClick() {
+    const TImgSettings* current = settings_.Current();
+    if (current == nullptr || list_.Empty()) return;
+    settings_.SaveAllPresets();
+    ShowFirstImage(this, *current, list_[0].FullPath(), *imgWork_, *imgWatermark_,
+                   [this](const std::string& line) { memoOutput->appendPlainText(QStr(line)); });
+}
+
 void TfrmBatch::btnRemoveFilesClick() {
     list_.RemoveSelected();
     ShowList();
@@ -395,6 +429,7 @@ void TfrmBatch::lvFilesSelectionChange() {
         list_.Select(static_cast<size_t>(i), lvFiles->topLevelItem(i)->isSelected());
     }
     UpdateListButtons();
+    pnlPreview->ShowSelectedImage(PreviewPathFor(list_));
 }
 
 void TfrmBatch::ShowList() {
@@ -416,6 +451,7 @@ void TfrmBatch::ShowList() {
     if (current != nullptr) lvFiles->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
     showingList_ = false;
     UpdateListButtons();
+    pnlPreview->ShowSelectedImage(PreviewPathFor(list_));
     flow_->ListChanged();
 }
 

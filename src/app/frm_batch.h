@@ -40,6 +40,8 @@ namespace luma {
 
 class TBatchWorker;
 class TChooser;
+class TImageComponent;
+class TPreviewPanel;
 class TQtBatchView;
 class TUserPrompt;
 
@@ -78,6 +80,7 @@ public:
     QPushButton* btnPreset[kPresetCount] = {};
     QToolButton* btnEditPreset[kPresetCount] = {};
     QPushButton* btnThumbnails = nullptr;
+    TPreviewPanel* pnlPreview = nullptr;  // the tab "Selected Image Rotation"
     QTreeWidget* lvFiles = nullptr;
     QPushButton* btnAddImages = nullptr;
     QPushButton* btnAddFolders = nullptr;
@@ -149,6 +152,10 @@ public Q_SLOTS:
     void btnBrowseFolderClick();
     void lblHelpClick();
     void lvFilesSelectionChange();
+    void lvFilesDblClick();
+    void btnThumbnailsClick();
+    void btnWatermarkClick();
+    void btnPreviewFirstClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -196,6 +203,9 @@ private:
     std::unique_ptr<TWizardFlow> flow_;
     std::unique_ptr<TQtBatchView> view_;
     std::unique_ptr<TBatchWorker> worker_;
+    // The working image and the watermark image of the previews on this thread (the run has its own).
+    std::unique_ptr<TImageComponent> imgWork_;
+    std::unique_ptr<TImageComponent> imgWatermark_;
     bool recurse_ = false;       // the folder chooser's check box, unticked at start
     bool shownOnce_ = false;
     bool fillingPage_ = false;   // page controls being set from a preset: no change events

@@ -19,11 +19,13 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/frm_batch.h"
+#include "app/preview_panel.h"
 #include "app/qt_text.h"
 #include "batch/img_settings.h"
 
@@ -133,12 +135,20 @@ void TfrmBatch::BuildStep1() {
         row->addWidget(btnEditPreset[k]);
         presets->addLayout(row);
     }
-    presets->addStretch(1);
+    auto* tabs = new QTabWidget(page);
+    pnlPreview = new TPreviewPanel(prompt_, tabs);
+    tabs->addTab(pnlPreview, QStr("Selected Image Rotation"));
+    presets->addWidget(tabs, 1);
     btnThumbnails = NewButton("Make Thumbnail HTML Page...", page,
                               "Start the HTML Thumbnail Wizard. Use this to automatically thumbnail the images "
                               "and create an HTML page or multiple pages for the images.");
     presets->addWidget(btnThumbnails);
-    layout->addLayout(presets, 0);
+    // The presets take what their captions need; the list gets the rest of the width.
+    auto* presetColumn = new QWidget(page);
+    presetColumn->setLayout(presets);
+    presets->setContentsMargins(0, 0, 0, 0);
+    presetColumn->setMaximumWidth(presetColumn->sizeHint().width());
+    layout->addWidget(presetColumn, 0);
 
     auto* files = new QVBoxLayout;
     lvFiles = new QTreeWidget(page);
@@ -328,11 +338,9 @@ void TfrmBatch::BuildStep3() {
     chkTextWatermark = new QCheckBox(QStr("Use Text Watermark"), markBox);
     chkImageWatermark = new QCheckBox(QStr("Use Image Watermark"), markBox);
     btnWatermark = new QPushButton(QStr(" Watermark Properties..."), markBox);
-    btnPreviewFirst = new QPushButton(QStr("   Preview First Image..."), markBox);
     marks->addWidget(chkTextWatermark);
     marks->addWidget(chkImageWatermark);
     marks->addWidget(btnWatermark);
-    marks->addWidget(btnPreviewFirst);
     lower->addWidget(markBox, 1);
     layout->addLayout(lower);
     layout->addStretch(1);
@@ -347,6 +355,11 @@ void TfrmBatch::BuildStep4() {
     memoSummary->setReadOnly(true);
     memoSummary->setAccessibleName(QStr("Confirmation Summary"));
     layout->addWidget(memoSummary);
+    auto* below = new QHBoxLayout;
+    btnPreviewFirst = new QPushButton(QStr("   Preview First Image..."), page);
+    below->addWidget(btnPreviewFirst);
+    below->addStretch(1);
+    layout->addLayout(below);
     pages->addWidget(page);
 }
 

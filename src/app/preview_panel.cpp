@@ -1,6 +1,11 @@
 #include "app/preview_panel.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QStyle>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,12 +56,39 @@ void TFitImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+// The four buttons carry a picture only; their texts are the tooltips and accessible names.
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QIcon& icon) {
+    auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromUtf8(name));
+    button->setIcon(icon);
+    button->setIconSize(QSize(20, 20));
     button->setToolTip(QString::fromUtf8(text));
+    button->setAccessibleName(QString::fromUtf8(text));
     button->setEnabled(false);
     return button;
+}
+
+// A turning arrow drawn with the palette's text colour, so it follows light and dark themes.
+QIcon TurnIcon(const QWidget* owner, bool clockwise) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(QSize(20, 20) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(owner->palette().color(QPalette::ButtonText), 2.0));
+        const QRectF ring(4, 4, 12, 12);
+        painter.drawArc(ring, clockwise ? 120 * 16 : 60 * 16, clockwise ? -300 * 16 : 300 * 16);
+        // The arrow head at the end of the arc.
+        const QPointF tip = clockwise ? QPointF(14.5, 4.5) : QPointF(5.5, 4.5);
+        const double dx = clockwise ? -4.0 : 4.0;
+        painter.drawLine(tip, tip + QPointF(dx, -1.5));
+        painter.drawLine(tip, tip + QPointF(dx * 0.4, 3.5));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 }  // namespace
@@ -73,10 +105,10 @@ TPreviewPanel::TPreviewPanel(TUserPrompt& prompt, QWidget* parent)
     imgPreview->OnDoubleClick = [this] {
         if (btnFullSize->isEnabled()) ShowFullSize();
     };
-    btnRotateCounterClockwise = MakeButton(this, "btnRotateCounterClockwise", "Rotate Counter-Clockwise");
-    btnRotateClockwise = MakeButton(this, "btnRotateClockwise", "Rotate Clockwise");
-    btnSave = MakeButton(this, "btnSaveRotated", "Save Image (Overwrite Original File)");
-    btnFullSize = MakeButton(this, "btnFullSize", "Preview Image Full Size");
+    btnRotateCounterClockwise = MakeButton(this, "btnRotateCounterClockwise", "Rotate Counter-Clockwise", TurnIcon(this, false));
+    btnRotateClockwise = MakeButton(this, "btnRotateClockwise", "Rotate Clockwise", TurnIcon(this, true));
+    btnSave = MakeButton(this, "btnSaveRotated", "Save Image (Overwrite Original File)", style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnFullSize = MakeButton(this, "btnFullSize", "Preview Image Full Size", style()->standardIcon(QStyle::SP_FileDialogContentsView));
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {btnRotateCounterClockwise, btnRotateClockwise, btnSave, btnFullSize})

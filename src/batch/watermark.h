@@ -6,17 +6,12 @@
 #include <string>
 
 #include "batch/img_settings.h"
+#include "util/geometry.h"
 
 namespace luma {
 
 class TImageComponent;
 class TSurface;
-
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    friend bool operator==(const TPoint&, const TPoint&) = default;
-};
 
 // Top-left corner of a w x h mark on a W x H image for a position of the position table. Each
 // half is halved on its own (W div 2 - w div 2); a mark larger than the image goes negative.

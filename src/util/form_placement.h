@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "util/geometry.h"
+
 namespace luma {
 
 struct TRect {
@@ -18,11 +20,6 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    bool operator==(const TPoint&) const = default;
-};
 
 enum class TWindowState : int32_t { wsNormal = 0, wsMaximized = 1, wsMinimized = 2 };
 
