@@ -176,8 +176,7 @@ TEST_F(ProfileStoreTest, ListingIsInCaseInsensitiveOrderAndFindsTheCurrentServer
     EXPECT_EQ(ListProfiles(list), -1);  // no store yet
     EXPECT_TRUE(list.empty());
 
-    WriteStore(
-               "[Profiles]\nCurrentServer=BETA\n"
+    WriteStore("[Profiles]\nCurrentServer=BETA\n"
                "[Profiles\\gamma]\n[Profiles\\Beta]\n[profiles\\alpha]\n[Profiles\\Alpha]\n"
                "[Profiles\\Beta\\Deeper]\n[Firewalls\\zeta]\n[Firewalls\\Eta]\n[Other]\n");
     EXPECT_EQ(ListProfiles(list), 1);
