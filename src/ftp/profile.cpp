@@ -24,13 +24,6 @@ constexpr std::string_view kCurrentServer = "CurrentServer";
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 bool LessName(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
@@ -62,11 +55,11 @@ std::vector<std::string> EntryNames(const TIniFile& ini, std::string_view parent
     std::vector<std::string> names;
     for (const std::string& section : ini.Sections()) {
         if (section.size() <= parent.size() + 1 || section[parent.size()] != '\\' ||
-            !SameName(std::string_view(section).substr(0, parent.size()), parent))
+            !SameEntryName(std::string_view(section).substr(0, parent.size()), parent))
             continue;
         std::string name = section.substr(parent.size() + 1);
         if (name.find('\\') != std::string::npos) continue;  // a key further down
-        const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); });
+        const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameEntryName(n, name); });
         if (!seen) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LessName(a, b); });
@@ -77,7 +70,7 @@ std::vector<std::string> EntryNames(const TIniFile& ini, std::string_view parent
 void EraseEntry(TIniFile& ini, const std::string& section) {
     const std::string below = section + "\\";
     for (const std::string& name : ini.Sections())
-        if (SameName(name, section) || (name.size() > below.size() && SameName(std::string_view(name).substr(0, below.size()), below)))
+        if (SameEntryName(name, section) || (name.size() > below.size() && SameEntryName(std::string_view(name).substr(0, below.size()), below)))
             ini.EraseSection(name);
 }
 
@@ -211,8 +204,7 @@ bool SaveFirewall(TFirewall& firewall, const std::string& name, TUserPrompt* pro
     return ok;
 }
 
-bool DeleteEntry(std::string_view parent, const std::string& name, const char* kind, TUserPrompt* prompt) {
-    if (Refuse(name, kind, prompt)) return false;
+bool DeleteEntry(std::string_view parent, const std::string& name) {
     const std::string section = EntrySection(parent, name);
     return UpdateStore([&](TIniFile& ini) {
         EraseEntry(ini, section);
@@ -222,10 +214,19 @@ bool DeleteEntry(std::string_view parent, const std::string& name, const char* k
 
 }  // namespace
 
+bool SameEntryName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
 std::string InternetStorePath() { return SettingsFolder() + "internet.ini"; }
 
 bool IsStorableName(const std::string& name) {
-    return !name.empty() && name.find_first_of("]\\\r\n") == std::string::npos;
+    // Section names lose trailing blanks when read, so such a name would never find its entry again.
+    return !name.empty() && name.find_first_of("]\\\r\n") == std::string::npos && name.back() != ' ' &&
+           name.back() != '\t';
 }
 
 bool TProfile::LoadFromRegistry(const std::string& name) { return LoadProfile(*this, name, nullptr); }
@@ -235,13 +236,13 @@ bool TProfile::SaveToRegistry(const std::string& name, TUserPrompt& prompt) { re
 
 bool TProfile::DeleteFromRegistry(const std::string& name) {
     if (!IsStorableName(name)) return false;
-    const bool ok = DeleteEntry(kProfilesKey, name, "profile", nullptr);
+    const bool ok = DeleteEntry(kProfilesKey, name);
     Clear();
     return ok;
 }
 
 bool TProfile::DeleteFromRegistry(const std::string& name, TUserPrompt& prompt) {
-    if (!IsStorableName(name)) return DeleteEntry(kProfilesKey, name, "profile", &prompt);
+    if (Refuse(name, "profile", &prompt)) return false;
     return DeleteFromRegistry(name);
 }
 
@@ -258,13 +259,13 @@ bool TFirewall::SaveToRegistry(const std::string& name, TUserPrompt& prompt) { r
 
 bool TFirewall::DeleteFromRegistry(const std::string& name) {
     if (!IsStorableName(name)) return false;
-    const bool ok = DeleteEntry(kFirewallsKey, name, "firewall", nullptr);
+    const bool ok = DeleteEntry(kFirewallsKey, name);
     Clear();
     return ok;
 }
 
 bool TFirewall::DeleteFromRegistry(const std::string& name, TUserPrompt& prompt) {
-    if (!IsStorableName(name)) return DeleteEntry(kFirewallsKey, name, "firewall", &prompt);
+    if (Refuse(name, "firewall", &prompt)) return false;
     return DeleteFromRegistry(name);
 }
 
@@ -278,7 +279,7 @@ int ListProfiles(std::vector<std::string>& list) {
     const auto current = ini->Read(kProfilesKey, kCurrentServer);
     if (!current) return -1;
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (SameName(list[i], *current)) return static_cast<int>(i);
+        if (SameEntryName(list[i], *current)) return static_cast<int>(i);
     return -1;
 }
 
@@ -295,7 +296,7 @@ void ListFirewalls(std::vector<std::string>& list) {
 bool FirewallExists(const std::string& name) {
     std::vector<std::string> names;
     ListFirewalls(names);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameEntryName(n, name); });
 }
 
 TProfile& CurrentProfile() {

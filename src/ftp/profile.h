@@ -9,12 +9,13 @@
 // any non-zero number. Names compare without regard to letter case, and listing gives them in
 // case-insensitive name order. Passwords are stored enciphered (text_cipher.h).
 //
-// A name that cannot name a section (empty, or holding "]", "\" or a line break) is refused: the
-// operation changes nothing and returns false; the overloads taking a prompt also show the
-// invalid-characters message.
+// A name that cannot name a section (empty, holding "]", "\" or a line break, or ending in a blank or
+// tab) is refused: the operation changes nothing and returns false; the overloads taking a prompt
+// also show the invalid-characters message.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace luma {
@@ -23,6 +24,9 @@ class TUserPrompt;
 
 // The store file: "internet.ini" in SettingsFolder().
 std::string InternetStorePath();
+
+// Whether two entry names are the same name (ASCII letters compared without regard to case).
+bool SameEntryName(std::string_view a, std::string_view b);
 
 // Whether name can name a stored profile or firewall entry.
 bool IsStorableName(const std::string& name);

@@ -8,19 +8,6 @@
 #include "util/user_prompt.h"
 
 namespace luma {
-namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-}  // namespace
-
 std::string InvalidNameCharsMessage(const std::string& kind) {
     return "Sorry, a " + kind + " name cannot contain any of the following characters:\n\\, /, :, *, ?, \", <, >";
 }
@@ -39,7 +26,7 @@ bool NameFieldComplete(const std::string& name) { return name.find_first_not_of(
 
 int IndexOfName(const std::vector<std::string>& list, const std::string& name) {
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (SameName(list[i], name)) return static_cast<int>(i);
+        if (SameEntryName(list[i], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -95,7 +82,7 @@ std::vector<std::string> FirewallChoices() {
 int FirewallChoiceIndex(const std::vector<std::string>& choices, const std::string& firewall) {
     if (firewall.empty()) return 0;
     for (std::size_t i = 1; i < choices.size(); ++i)
-        if (SameName(choices[i], firewall)) return static_cast<int>(i);
+        if (SameEntryName(choices[i], firewall)) return static_cast<int>(i);
     return 0;
 }
 

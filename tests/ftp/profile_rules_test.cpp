@@ -1,14 +1,13 @@
 #include "ftp/profile_rules.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ftp/profile.h"
-#include "support/test_support.h"
+#include "settings_folder_fixture.h"
 #include "util/recording_prompt.h"
 
 namespace luma {
@@ -97,19 +96,7 @@ TEST(ProfileRulesTest, FirewallTypeControls) {
     }
 }
 
-class FirewallChoiceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = getenv("LUMATRANS_CONFIG_DIR")) old_ = old;
-        setenv("LUMATRANS_CONFIG_DIR", dir_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (old_) setenv("LUMATRANS_CONFIG_DIR", old_->c_str(), 1);
-        else unsetenv("LUMATRANS_CONFIG_DIR");
-    }
-    test::TempDir dir_;
-    std::optional<std::string> old_;
-};
+using FirewallChoiceTest = test::SettingsFolderTest;
 
 TEST_F(FirewallChoiceTest, ChoicesAndTheWarningForARemovedFirewall) {
     TFirewall firewall;

@@ -1,47 +1,19 @@
 #include "ftp/profile.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "ftp/profile_rules.h"
-#include "support/test_support.h"
+#include "settings_folder_fixture.h"
 #include "util/recording_prompt.h"
 
 namespace luma {
 namespace {
 
-namespace fs = std::filesystem;
-using test::ReadFileBytes;
-using test::TempDir;
-using test::WriteFileBytes;
-
-// Points the settings folder at a fresh, not yet existing folder for each test.
-class ProfileStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = getenv("LUMATRANS_CONFIG_DIR")) old_ = old;
-        setenv("LUMATRANS_CONFIG_DIR", (dir_ / "settings").c_str(), 1);
-    }
-    void TearDown() override {
-        if (old_) setenv("LUMATRANS_CONFIG_DIR", old_->c_str(), 1);
-        else unsetenv("LUMATRANS_CONFIG_DIR");
-    }
-    fs::path Store() const { return dir_ / "settings" / "internet.ini"; }
-    std::string StoreText() const { return ReadFileBytes(Store()); }
-    void WriteStore(const std::string& text) const {
-        fs::create_directories(Store().parent_path());
-        WriteFileBytes(Store(), text);
-    }
-
-    TempDir dir_;
-    std::optional<std::string> old_;
-};
+using ProfileStoreTest = test::SettingsFolderTest;
 
 TEST_F(ProfileStoreTest, NewRecordsAndMissingValuesHaveTheirOwnDefaults) {
     const TProfile fresh;
@@ -237,7 +209,7 @@ TEST_F(ProfileStoreTest, NamesThatCannotBeSectionsAreRefusedWithTheMessage) {
     TProfile profile;
     ASSERT_TRUE(profile.SaveToRegistry("Good"));
     const std::string before = StoreText();
-    for (const std::string name : {"a]b", "a\\b", "line\nbreak", "cr\rx", ""}) {
+    for (const std::string name : {"a]b", "a\\b", "line\nbreak", "cr\rx", "", "blank ", "tab\t"}) {
         TRecordingPrompt prompt;
         EXPECT_FALSE(profile.SaveToRegistry(name, prompt)) << name;
         EXPECT_FALSE(profile.LoadFromRegistry(name, prompt)) << name;
