@@ -1,0 +1,58 @@
+#include "ftp/transfer_mode.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "util/paths.h"
+
+namespace luma {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+const std::vector<std::string>& DefaultBinaryExtensions() {
+    static const std::vector<std::string> list = {
+        ".GIF", ".JPG", ".JPEG", ".EXE", ".ZIP", ".BMP", ".MOV", ".MPG", ".MP2",
+        ".MP3", ".CAB", ".MPEG", ".AVI", ".PCX", ".PNG", ".TIF", ".TIFF",
+    };
+    return list;
+}
+
+std::vector<std::string> ParseBinaryExtensions(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string> LoadBinaryExtensions(const std::string& folder) {
+    std::ifstream in(AddTrailingSeparator(folder) + kBinaryExtensionsFile, std::ios::binary);
+    if (in) {
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<std::string> lines = ParseBinaryExtensions(text);
+        if (!lines.empty()) return lines;
+    }
+    return DefaultBinaryExtensions();
+}
+
+bool IsBinaryFile(const std::string& path, const std::vector<std::string>& binaryExtensions) {
+    const std::string ext = ExtractFileExt(path);
+    return std::any_of(binaryExtensions.begin(), binaryExtensions.end(),
+                       [&](const std::string& entry) { return EqualNoCase(ext, entry); });
+}
+
+}  // namespace luma
