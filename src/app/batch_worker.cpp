@@ -2,7 +2,7 @@
 
 namespace luma {
 
-TBatchWorker::TBatchWorker(TBatchView& view) : run_(view), receiver_(std::make_unique<QObject>()) {}
+TBatchWorker::TBatchWorker(TBatchView& view) : run_(view) {}
 
 TBatchWorker::~TBatchWorker() { StopAndWait(); }
 
@@ -27,8 +27,7 @@ bool TBatchWorker::Start(const TImgSettings& settings, std::vector<std::string> 
             result.Cancelled = true;
             result.Stopped = stop.stop_requested();
         }
-        QMetaObject::invokeMethod(
-            receiver_.get(), [this, result, error] { Finish(result, error); }, Qt::QueuedConnection);
+        poster_.Post([this, result, error] { Finish(result, error); });
     });
     return true;
 }
@@ -48,8 +47,8 @@ void TBatchWorker::Stop() {
 void TBatchWorker::StopAndWait() {
     Stop();
     if (thread_.joinable()) thread_.join();
-    // A result still queued is dropped with the receiver; a later Start must not wait for it.
-    receiver_ = std::make_unique<QObject>();
+    // A result still queued is dropped; a later Start must not wait for it.
+    poster_.DropPending();
     running_ = false;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ui_poster.h"
 #include "batch/batch_run.h"
 #include "batch/img_settings.h"
 
@@ -54,7 +55,7 @@ private:
     void Finish(const TBatchResult& result, const std::exception_ptr& error);
 
     TBatchRun run_;
-    std::unique_ptr<QObject> receiver_;
+    TUiPoster poster_;
     std::jthread thread_;
     TFinishedEvent finished_;
     TImgSettings settings_;

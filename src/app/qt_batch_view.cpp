@@ -5,8 +5,7 @@
 namespace luma {
 
 TQtBatchView::TQtBatchView(const TBatchWidgets& widgets, std::function<void(bool cancelled)> onRunEnded)
-    : receiver_(std::make_unique<QObject>()),
-      stepName_(widgets.StepName),
+    : stepName_(widgets.StepName),
       progress_(widgets.Progress),
       log_(widgets.Log),
       overall_(widgets.Overall),
@@ -16,36 +15,32 @@ TQtBatchView::TQtBatchView(const TBatchWidgets& widgets, std::function<void(bool
 
 TQtBatchView::~TQtBatchView() = default;
 
-void TQtBatchView::Post(std::function<void()> work) {
-    QMetaObject::invokeMethod(receiver_.get(), std::move(work), Qt::QueuedConnection);
-}
-
 void TQtBatchView::SetStepName(const std::string& text) {
-    Post([this, text] {
+    poster_.Post([this, text] {
         if (stepName_) stepName_->setText(QStr(text));
     });
 }
 
 void TQtBatchView::SetProgressText(const std::string& text) {
-    Post([this, text] {
+    poster_.Post([this, text] {
         if (progress_) progress_->setText(QStr(text));
     });
 }
 
 void TQtBatchView::AppendLog(const std::string& line) {
-    Post([this, line] {
+    poster_.Post([this, line] {
         if (log_) log_->appendPlainText(QStr(line));
     });
 }
 
 void TQtBatchView::ClearLog() {
-    Post([this] {
+    poster_.Post([this] {
         if (log_) log_->clear();
     });
 }
 
 void TQtBatchView::SetOverall(int32_t position, int32_t maximum) {
-    Post([this, position, maximum] {
+    poster_.Post([this, position, maximum] {
         if (!overall_) return;
         overall_->setRange(0, maximum);
         overall_->setValue(position);
@@ -53,7 +48,7 @@ void TQtBatchView::SetOverall(int32_t position, int32_t maximum) {
 }
 
 void TQtBatchView::SetFileProgress(int32_t percent) {
-    Post([this, percent] {
+    poster_.Post([this, percent] {
         if (!file_) return;
         file_->setRange(0, 100);
         file_->setValue(percent);
@@ -61,13 +56,13 @@ void TQtBatchView::SetFileProgress(int32_t percent) {
 }
 
 void TQtBatchView::SetCancelEnabled(bool enabled) {
-    Post([this, enabled] {
+    poster_.Post([this, enabled] {
         if (cancel_) cancel_->setEnabled(enabled);
     });
 }
 
 void TQtBatchView::RunEnded(bool cancelled) {
-    Post([this, cancelled] {
+    poster_.Post([this, cancelled] {
         if (onRunEnded_) onRunEnded_(cancelled);
     });
 }

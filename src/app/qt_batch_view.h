@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/ui_poster.h"
 #include "batch/batch_run.h"
 
 namespace luma {
@@ -43,11 +44,8 @@ public:
     void RunEnded(bool cancelled) override;
 
 private:
-    // Queues work onto the user-interface thread. Calls still queued when the view is destroyed
-    // are dropped with its receiver.
-    void Post(std::function<void()> work);
-
-    std::unique_ptr<QObject> receiver_;
+    // Calls still queued when the view is destroyed are dropped with it.
+    TUiPoster poster_;
     QPointer<QLabel> stepName_;
     QPointer<QLabel> progress_;
     QPointer<QPlainTextEdit> log_;

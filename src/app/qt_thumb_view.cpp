@@ -5,18 +5,11 @@
 namespace luma {
 
 TQtThumbView::TQtThumbView(const TThumbWidgets& widgets)
-    : receiver_(std::make_unique<QObject>()),
-      status_(widgets.Status),
+    : status_(widgets.Status),
       progress_(widgets.Progress),
       stop_(widgets.Stop) {}
 
 TQtThumbView::~TQtThumbView() = default;
-
-void TQtThumbView::Post(std::function<void()> work) {
-    QMetaObject::invokeMethod(receiver_.get(), std::move(work), Qt::QueuedConnection);
-}
-
-void TQtThumbView::DropPending() { receiver_ = std::make_unique<QObject>(); }
 
 void TQtThumbView::SetStatus(const std::string& text) {
     Post([this, text] {

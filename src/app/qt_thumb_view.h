@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/ui_poster.h"
 #include "thumbpages/thumb_generator.h"
 
 namespace luma {
@@ -37,15 +38,15 @@ public:
     void RunEnded(bool stopped, const std::string& firstPage) override;
 
     // Queues work behind every call made so far.
-    void Post(std::function<void()> work);
-    // Drops every call still queued (the run was abandoned).
-    void DropPending();
+    void Post(std::function<void()> work) { poster_.Post(std::move(work)); }
+    // Drops every call still queued (the run was abandoned and its thread joined).
+    void DropPending() { poster_.DropPending(); }
 
     // The problems reported in the current run, for the status line's tool tip.
     QStringList Problems;
 
 private:
-    std::unique_ptr<QObject> receiver_;
+    TUiPoster poster_;
     QPointer<QLabel> status_;
     QPointer<QProgressBar> progress_;
     QPointer<QPushButton> stop_;
