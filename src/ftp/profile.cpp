@@ -11,6 +11,7 @@
 
 #include "ftp/profile_rules.h"
 #include "ftp/text_cipher.h"
+#include "util/ascii_case.h"
 #include "util/ini_file.h"
 #include "util/paths.h"
 
@@ -21,13 +22,6 @@ constexpr mode_t kStoreMode = 0600;
 constexpr std::string_view kProfilesKey = "Profiles";
 constexpr std::string_view kFirewallsKey = "Firewalls";
 constexpr std::string_view kCurrentServer = "CurrentServer";
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool LessName(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
-}
 
 std::string EntrySection(std::string_view parent, const std::string& name) {
     return std::string(parent) + "\\" + name;
@@ -62,7 +56,7 @@ std::vector<std::string> EntryNames(const TIniFile& ini, std::string_view parent
         const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameEntryName(n, name); });
         if (!seen) names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LessName(a, b); });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LessIgnoreAsciiCase(a, b); });
     return names;
 }
 
@@ -214,12 +208,7 @@ bool DeleteEntry(std::string_view parent, const std::string& name) {
 
 }  // namespace
 
-bool SameEntryName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+bool SameEntryName(std::string_view a, std::string_view b) { return EqualsIgnoreAsciiCase(a, b); }
 
 std::string InternetStorePath() { return SettingsFolder() + "internet.ini"; }
 

@@ -4,19 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "util/ascii_case.h"
 #include "util/paths.h"
 
 namespace luma {
-
-namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
 
 const std::vector<std::string>& DefaultBinaryExtensions() {
     static const std::vector<std::string> list = {
@@ -52,7 +43,7 @@ std::vector<std::string> LoadBinaryExtensions(const std::string& folder) {
 bool IsBinaryFile(const std::string& path, const std::vector<std::string>& binaryExtensions) {
     const std::string ext = ExtractFileExt(path);
     return std::any_of(binaryExtensions.begin(), binaryExtensions.end(),
-                       [&](const std::string& entry) { return EqualNoCase(ext, entry); });
+                       [&](const std::string& entry) { return EqualsIgnoreAsciiCase(ext, entry); });
 }
 
 }  // namespace luma

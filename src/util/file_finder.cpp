@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/ascii_case.h"
 #include "util/paths.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,6 @@ namespace luma {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // * matches any run of characters, ? exactly one; letters compare without regard to ASCII case.
 bool WildcardMatch(std::string_view mask, std::string_view name) {

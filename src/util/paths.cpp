@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "util/ascii_case.h"
 #include "util/user_prompt.h"
 
 namespace fs = std::filesystem;
@@ -92,10 +93,8 @@ std::string XdgUserDir(std::string_view name) {
     return WithoutTrailingSeparators(found);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string LowerAscii(std::string text) {
-    for (char& c : text) c = LowerAscii(c);
+    for (char& c : text) c = luma::LowerAscii(c);
     return text;
 }
 
