@@ -333,7 +333,7 @@ void TfrmBatch::btnBrowseFolderClick() {
     }
 }
 
-void TfrmBatch::lblHelpClick() { ShellOpen(AddTrailingSeparator(DataFolder()) + "help/help.html", prompt_); }
+void TfrmBatch::lblHelpClick() { ShellOpen(HelpPage(), prompt_); }
 
 // --- the source list -------------------------------------------------------------------------------
 

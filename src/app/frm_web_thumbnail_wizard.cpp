@@ -453,7 +453,7 @@ void TfrmWebThumbnailWizard::btnFinishClick() {
 }
 
 void TfrmWebThumbnailWizard::btnHelpClick() {
-    ShellOpen(AddTrailingSeparator(DataFolder()) + "help/help.html", prompt_, Launcher);
+    ShellOpen(HelpPage(), prompt_, Launcher);
 }
 
 void TfrmWebThumbnailWizard::btnBrowseClick() {

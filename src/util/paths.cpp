@@ -138,6 +138,8 @@ std::string DataFolder() {
     return AddTrailingSeparator(installed.string());
 }
 
+std::string HelpPage() { return DataFolder() + "help/help.html"; }
+
 std::string DocumentsFolder(bool /*common*/) {
     if (std::string dir = XdgUserDir("XDG_DOCUMENTS_DIR"); IsFolder(dir)) return dir;
     const std::string home = WithoutTrailingSeparators(HomeFolder());

@@ -22,6 +22,8 @@ std::string SettingsFolder();
 // beside the program when installed, else the source tree's data folder for a program run from its
 // build folder.
 std::string DataFolder();
+// The help page in the data folder, which every window's "Help" opens.
+std::string HelpPage();
 
 // The user's pictures and documents folders from the XDG user folders (user-dirs.dirs), falling back
 // to ~/Pictures, then the documents folder; ~/Documents, then the home folder. There are no folders
