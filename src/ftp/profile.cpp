@@ -115,22 +115,29 @@ bool Refuse(const std::string& name, const char* kind, TUserPrompt* prompt) {
     return true;
 }
 
+// The profile entry of that name, missing values as their defaults.
+TProfile ReadProfileEntry(const TIniFile& ini, const std::string& name) {
+    const std::string section = EntrySection(kProfilesKey, name);
+    TProfile loaded;
+    loaded.KeyName = name;
+    loaded.ItemName = ReadText(ini, section, "ItemName", name);
+    loaded.Username = ReadText(ini, section, "Username", "");
+    loaded.Password = DecipherPassword(ReadText(ini, section, "Password", ""));
+    loaded.HostName = ReadText(ini, section, "HostName", "");
+    loaded.HostDirName = ReadText(ini, section, "HostDirName", "");
+    loaded.Port = ReadText(ini, section, "Port", "21");
+    loaded.PassiveMode = ReadFlag(ini, section, "PassiveMode", false);
+    loaded.Comment = ReadText(ini, section, "Comment", "");
+    loaded.Firewall = ReadText(ini, section, "Firewall", "");
+    loaded.Timeout = ReadNumber(ini, section, "Timeout", 60);
+    return loaded;
+}
+
 bool LoadProfile(TProfile& profile, const std::string& name, TUserPrompt* prompt) {
     if (Refuse(name, "profile", prompt)) return false;
     TProfile loaded;
-    const std::string section = EntrySection(kProfilesKey, name);
     const bool ok = UpdateStore([&](TIniFile& ini) {
-        loaded.KeyName = name;
-        loaded.ItemName = ReadText(ini, section, "ItemName", name);
-        loaded.Username = ReadText(ini, section, "Username", "");
-        loaded.Password = DecipherPassword(ReadText(ini, section, "Password", ""));
-        loaded.HostName = ReadText(ini, section, "HostName", "");
-        loaded.HostDirName = ReadText(ini, section, "HostDirName", "");
-        loaded.Port = ReadText(ini, section, "Port", "21");
-        loaded.PassiveMode = ReadFlag(ini, section, "PassiveMode", false);
-        loaded.Comment = ReadText(ini, section, "Comment", "");
-        loaded.Firewall = ReadText(ini, section, "Firewall", "");
-        loaded.Timeout = ReadNumber(ini, section, "Timeout", 60);
+        loaded = ReadProfileEntry(ini, name);
         return ini.Write(kProfilesKey, kCurrentServer, name);
     });
     if (ok) profile = std::move(loaded);
@@ -270,6 +277,17 @@ int ListProfiles(std::vector<std::string>& list) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (SameEntryName(list[i], *current)) return static_cast<int>(i);
     return -1;
+}
+
+bool ReadStoredProfile(const std::string& name, TProfile& profile) {
+    if (!IsStorableName(name)) return false;
+    const auto ini = ReadStore();
+    if (!ini) return false;
+    const std::vector<std::string> names = EntryNames(*ini, kProfilesKey);
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameEntryName(n, name); }))
+        return false;
+    profile = ReadProfileEntry(*ini, name);
+    return true;
 }
 
 std::string CurrentServer() {

@@ -101,6 +101,11 @@ public:
 // position of the stored CurrentServer in it (compared without regard to case), or -1.
 int ListProfiles(std::vector<std::string>& list);
 
+// Reads the stored profile of that name as LoadFromRegistry does, but writes nothing: the
+// CurrentServer stays as it is. False, with profile unchanged, for a refused name, a store that
+// cannot be read, or when no profile of that name is stored.
+bool ReadStoredProfile(const std::string& name, TProfile& profile);
+
 // The stored CurrentServer, empty when there is none.
 std::string CurrentServer();
 

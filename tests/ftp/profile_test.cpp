@@ -182,6 +182,30 @@ TEST_F(ProfileStoreTest, LoadingAndSavingMakeTheCurrentServer) {
     EXPECT_EQ(CurrentServer(), "Uno");
 }
 
+TEST_F(ProfileStoreTest, ReadingAStoredProfileWritesNothing) {
+    TProfile saved;
+    saved.HostName = "ftp.example.org";
+    saved.Password = "s3cret";
+    ASSERT_TRUE(saved.SaveToRegistry("Site"));
+    ASSERT_TRUE(saved.SaveToRegistry("Other"));
+    const std::string before = StoreText();
+
+    TProfile read;
+    ASSERT_TRUE(ReadStoredProfile("SITE", read));
+    EXPECT_EQ(read.HostName, "ftp.example.org");
+    EXPECT_EQ(read.Password, "s3cret");
+    EXPECT_EQ(read.ItemName, "Site");
+    EXPECT_EQ(StoreText(), before) << "the current server must stay Other";
+
+    // Absent and refused names fail and leave the record alone.
+    for (const std::string name : {"Absent", "bad\\name", ""}) {
+        TProfile untouched;
+        untouched.HostName = "kept";
+        EXPECT_FALSE(ReadStoredProfile(name, untouched)) << name;
+        EXPECT_EQ(untouched.HostName, "kept");
+    }
+}
+
 TEST_F(ProfileStoreTest, DeleteRemovesTheEntryAndResetsTheObject) {
     TProfile profile;
     profile.HostName = "h";
