@@ -1,6 +1,6 @@
 #pragma once
 // The commands of lumatrans-cli. Each command lives in its own file and takes the arguments that
-// follow its name; it returns the process exit status (0 success, 1 a file failed, 2 usage).
+// follow its name; it returns the process exit status (0 success, 1 a file failed, 2 usage, 130 interrupted).
 
 #include <string>
 #include <vector>
@@ -17,5 +17,6 @@ int RunInfo(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
 int RunPresets(const std::vector<std::string>& args);
 int RunThumbs(const std::vector<std::string>& args);
+int RunProfiles(const std::vector<std::string>& args);
 
 }  // namespace luma::cli

@@ -15,6 +15,7 @@ constexpr luma::cli::TCommand kCommands[] = {
     {"presets", "list the five presets and their settings", luma::cli::RunPresets},
     {"info", "show what reading each image file finds", luma::cli::RunInfo},
     {"thumbs", "make thumbnails and HTML pages that show them (see thumbs --help)", luma::cli::RunThumbs},
+    {"profiles", "list, add and remove FTP server profiles (see profiles --help)", luma::cli::RunProfiles},
 };
 
 void PrintUsage(std::FILE* to) {
