@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +22,9 @@
 #include "cli/source_args.h"
 #include "cli/convert_options.h"
 #include "cli/interruptible.h"
+#include "cli/publish.h"
+#include "cli/publish_report.h"
+#include "ftp/profile_rules.h"
 #include "util/file_finder.h"
 #include "util/paths.h"
 #include "util/terminal_prompt.h"
@@ -103,6 +107,17 @@ int RunConvert(const std::vector<std::string>& args) {
     if (const std::string error = ApplyEdits(preset, parsed); !error.empty()) return Usage(error);
     if (o.SavePreset) SavePreset(settings.IniPath, preset, settings.LastUsedFolder);
 
+    // The profile is checked before converting, so that a mistyped name costs no run.
+    TProfile uploadProfile;
+    const bool upload = !o.UploadProfile.empty() && !o.Summary && !o.DryRun;
+    if (upload) {
+        if (!IsStorableName(o.UploadProfile)) return Usage(InvalidNameCharsMessage("profile"));
+        if (std::string error; !FindPublishProfile(o.UploadProfile, uploadProfile, error)) {
+            std::fprintf(stderr, "lumatrans-cli convert: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     if (o.Inputs.empty() && !o.Summary) {
         if (o.SavePreset) return 0;
         return Usage("no FILE or FOLDER given");
@@ -156,7 +171,19 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     std::fputc('\n', stderr);
     if (interrupts > 0) return 130;
-    return counts[static_cast<int>(TFileOutcome::Failed)] > 0 ? 1 : 0;
+    const int status = counts[static_cast<int>(TFileOutcome::Failed)] > 0 ? 1 : 0;
+    if (!upload) return status;
+
+    const std::vector<std::string> written = WrittenFiles(result);
+    if (written.empty()) {
+        std::fputs("lumatrans-cli convert: the run wrote no files, nothing to upload\n", stderr);
+        return status;
+    }
+    TPublishOptions publish;
+    publish.Command = "convert";
+    publish.ShowProgress = !o.Quiet && isatty(STDERR_FILENO);
+    const int uploadStatus = PublishFiles(uploadProfile, written, publish);
+    return uploadStatus == 130 ? 130 : std::max(status, uploadStatus);
 }
 
 int RunPresets(const std::vector<std::string>& args) {

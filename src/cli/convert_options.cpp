@@ -32,6 +32,9 @@ const char* const kConvertUsage =
     "  --draft                  faster: let JPEG decode at a reduced scale that still covers the\n"
     "                           size box before resampling (changes pixels; off by default)\n"
     "  -q, --quiet              no progress bar\n"
+    "  --upload PROFILE         afterwards send the files the run wrote (converted, copied or\n"
+    "                           renamed; not skipped or failed ones) to the FTP server of that\n"
+    "                           stored profile, as `lumatrans-cli upload` does\n"
     "\n"
     "Settings:\n"
     "  --format F               bmp, jpg, gif, pcx, png, tif or same (the source's own)\n"
@@ -52,9 +55,12 @@ const char* const kConvertUsage =
     "  --image FILE, --no-image image watermark\n"
     "  --image-position P       as --text-position\n"
     "\n"
-    "Exit status: 0 every file succeeded, 1 a file failed, 2 usage error, 130 interrupted.\n"
+    "Exit status: 0 every file succeeded (and arrived on the server with --upload), 1 a file\n"
+    "failed to convert or to arrive, or the upload could not start, 2 usage error, 130\n"
+    "interrupted (nothing is uploaded after an interrupted conversion).\n"
     "Ctrl-C acts as \"Cancel Processing\": the file in progress is finished. A second Ctrl-C\n"
-    "stops at once: the file in progress is abandoned and nothing is written for it.\n";
+    "stops at once: the file in progress is abandoned and nothing is written for it. During\n"
+    "the upload Ctrl-C aborts the file being sent and ends the upload.\n";
 
 namespace {
 
@@ -257,6 +263,14 @@ TParsedConvert ParseConvertArgs(const std::vector<std::string>& args) {
                 parsed.Error = "bad --jobs value '" + *v + "'";
                 return parsed;
             }
+        } else if (a == "--upload") {
+            const std::string* v = value();
+            if (!v) return parsed;
+            if (v->empty()) {
+                parsed.Error = "--upload needs a profile name";
+                return parsed;
+            }
+            o.UploadProfile = *v;
         } else if (a == "--preset") {
             const std::string* v = value();
             if (!v) return parsed;

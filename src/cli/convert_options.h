@@ -19,6 +19,7 @@ struct TConvertOptions {
     bool Draft = false;
     bool Quiet = false;
     int Jobs = 1;
+    std::string UploadProfile;  // non-empty: publish the written files with this profile
 };
 
 // A field override: applied to the preset's record once it is loaded; throws std::invalid_argument

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +21,10 @@
 #include "batch/source_list.h"
 #include "cli/commands.h"
 #include "cli/interruptible.h"
+#include "cli/publish.h"
+#include "cli/publish_report.h"
 #include "cli/source_args.h"
+#include "ftp/profile_rules.h"
 #include "thumbpages/thumb_generator.h"
 #include "thumbpages/thumb_settings.h"
 #include "util/file_finder.h"
@@ -46,6 +50,9 @@ const char* const kThumbsUsage =
     "  --save                   store the resulting settings back (also without FILE arguments)\n"
     "  -y, --yes                create a missing output folder without asking\n"
     "  -q, --quiet              no progress line\n"
+    "  --upload PROFILE         afterwards send every file the run created (pages, thumbnails,\n"
+    "                           images) to the FTP server of that stored profile, as\n"
+    "                           `lumatrans-cli upload` does\n"
     "\n"
     "Settings:\n"
     "  -o, --output DIR         output folder\n"
@@ -79,9 +86,11 @@ const char* const kThumbsUsage =
     "  --hover, --no-hover      hover style\n"
     "  --launch, --no-launch    open the first page in the browser when done\n"
     "\n"
-    "Exit status: 0 all done, 1 an image was skipped or a file could not be written, 2 usage\n"
+    "Exit status: 0 all done (and arrived on the server with --upload), 1 an image was skipped,\n"
+    "a file could not be written or did not arrive, or the upload could not start, 2 usage\n"
     "error, 130 interrupted (Ctrl-C stops after the image in progress, a second Ctrl-C drops\n"
-    "it at once; the page is completed either way).\n";
+    "it at once; the page is completed either way, but nothing is uploaded. During the upload\n"
+    "Ctrl-C aborts the file being sent and ends the upload).\n";
 
 
 int32_t Number(const std::string& text, int32_t low, int32_t high) {
@@ -126,6 +135,7 @@ struct TThumbOptions {
     bool Yes = false;
     bool Quiet = false;
     bool Help = false;
+    std::string UploadProfile;
     std::string Error;
 };
 
@@ -216,6 +226,15 @@ TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
         if (const size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
+        }
+        if (name == "--upload") {
+            if (!value && i + 1 < args.size()) value = args[++i];
+            if (!value || value->empty()) {
+                o.Error = "option --upload needs a profile name";
+                return o;
+            }
+            o.UploadProfile = *value;
+            continue;
         }
         bool known = false;
         for (const auto& [flag, apply] : flags) {
@@ -342,6 +361,16 @@ int RunThumbs(const std::vector<std::string>& args) {
         return Usage("no FILE or FOLDER given");
     }
 
+    // The profile is checked before the run, so that a mistyped name costs no run.
+    TProfile uploadProfile;
+    if (!o.UploadProfile.empty()) {
+        if (!IsStorableName(o.UploadProfile)) return Usage(InvalidNameCharsMessage("profile"));
+        if (std::string error; !FindPublishProfile(o.UploadProfile, uploadProfile, error)) {
+            std::fprintf(stderr, "lumatrans-cli thumbs: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     TSourceList list;
     if (!CollectSources("thumbs", o.Inputs, o.Recursive, list)) return 2;
     if (list.Empty()) {
@@ -363,7 +392,19 @@ int RunThumbs(const std::vector<std::string>& args) {
     for (const std::string& file : result.CreatedFiles) std::printf("%s\n", file.c_str());
     std::fflush(stdout);
     if (interrupts > 0 || result.Stopped) return 130;
-    return result.Problems > 0 ? 1 : 0;
+    const int status = result.Problems > 0 ? 1 : 0;
+    if (o.UploadProfile.empty()) return status;
+
+    const std::vector<std::string> created = DistinctFiles(result.CreatedFiles);
+    if (created.empty()) {
+        std::fputs("lumatrans-cli thumbs: the run created no files, nothing to upload\n", stderr);
+        return status;
+    }
+    TPublishOptions publish;
+    publish.Command = "thumbs";
+    publish.ShowProgress = !o.Quiet && isatty(STDERR_FILENO);
+    const int uploadStatus = PublishFiles(uploadProfile, created, publish);
+    return uploadStatus == 130 ? 130 : std::max(status, uploadStatus);
 }
 
 }  // namespace luma::cli

@@ -164,16 +164,25 @@ TEST_F(CliPublishChecks, UsageErrorsAndMissingProfilesStopBeforeConnecting) {
         {"upload --profile Absent " + file + " " + Q(dir_ / "missing.jpg"), 2},
         {"upload --profile Absent " + Q(dir_.path()), 2},
         {"upload --cacert " + Q(dir_ / "none.pem") + " " + file, 2},
+        {"convert --upload Absent --output " + Q(dir_ / "out") + " " + file, 1},
+        {"convert --upload 'a]b' " + file, 2},
+        {"thumbs --upload Absent -o " + Q(dir_ / "site") + " " + file, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const luma::test::TCommandResult r = Cli(c.args);
         EXPECT_EQ(r.status, c.status) << r.out;
     }
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << "a missing profile stops convert before it writes";
+    EXPECT_FALSE(fs::exists(dir_ / "site"));
 
-    const luma::test::TCommandResult help = Cli("upload --help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--profile NAME"), std::string::npos) << help.out;
+    for (const char* command : {"upload --help", "convert --help", "thumbs --help"}) {
+        const luma::test::TCommandResult help = Cli(command);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find(std::string(command).rfind("upload", 0) == 0 ? "--profile NAME" : "--upload PROFILE"),
+                  std::string::npos)
+            << help.out;
+    }
 }
 
 }  // namespace
