@@ -188,6 +188,7 @@ struct TFtpControl::TShared : TFtpSessionSink {
 
 TFtpControl::TFtpControl(TFtpDispatcher dispatcher)
     : shared_(std::make_shared<TShared>()), alive_(std::make_shared<bool>(true)) {
+    EnsureCurlGlobalInit();
     shared_->dispatcher = std::move(dispatcher);
     shared_->control = this;
     shared_->alive = alive_;

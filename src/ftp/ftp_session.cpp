@@ -22,12 +22,6 @@ constexpr int kStateDataConnect = 6;
 constexpr std::size_t kMaxListingBytes = 64u << 20;
 constexpr long kUploadBufferBytes = 512 * 1024;
 
-// libcurl's global set-up is not thread-safe on its own: do it once, before the first handle.
-void EnsureCurlGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct TCurlSlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -43,6 +37,11 @@ bool HoldsLineBreak(const std::string& text) { return text.find_first_of("\r\n")
 TFtpResult Refused(std::string text) { return {CURLE_BAD_FUNCTION_ARGUMENT, std::move(text)}; }
 
 }  // namespace
+
+void EnsureCurlGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 // The libcurl handle with everything its callbacks work on.
 struct TFtpSession::THandle {

@@ -14,6 +14,11 @@
 
 namespace luma {
 
+// Sets libcurl up for the process, once. Call it on the program's main thread before any session
+// starts: set up from a worker thread instead, each passive data connection waited a second for
+// its address lookup.
+void EnsureCurlGlobalInit();
+
 struct TFtpSessionSettings {
     std::string host;
     std::string login;
