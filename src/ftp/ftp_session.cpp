@@ -54,6 +54,11 @@ struct TFtpSession::THandle {
     std::string lastWord;
     TFtpReplyAssembler replies;
     std::string remotePath;  // the folder of the last 257 reply to PWD
+    // The reply to the last command with this word (a quoted CWD or MKD whose refusal we read
+    // ourselves, so that libcurl keeps the connection).
+    std::string watchWord;
+    int watchCode = 0;
+    std::string watchText;
 
     // Upload in progress.
     TFile file;
@@ -87,6 +92,10 @@ struct TFtpSession::THandle {
 
     void OnReceived(std::string_view chunk) {
         for (bool complete = replies.Add(chunk); complete; complete = replies.Add({})) {
+            if (!watchWord.empty() && lastWord == watchWord) {
+                watchCode = replies.Code();
+                watchText = replies.Text();
+            }
             if (replies.Code() == 257 && lastWord == "PWD")
                 if (std::optional<std::string> folder = FolderFromPwdReply(replies.Text())) remotePath = *folder;
             sink->Reply(lastCommand, replies.Code(), replies.Text());
@@ -259,18 +268,44 @@ std::string TFtpSession::UrlFor(const std::string& remotePath, bool folder) cons
 }
 
 bool TFtpSession::Connected() const {
-    if (!handle_->curl) return false;
+    if (!handle_->curl || lost_) return false;
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(handle_->curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK) return false;
     return socket != CURL_SOCKET_BAD;
 }
+
+namespace {
+
+// Errors after which the control connection cannot be trusted any more, although libcurl may
+// still hold its socket.
+bool LosesConnection(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_LOGIN_DENIED:
+        case CURLE_ABORTED_BY_CALLBACK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 TFtpResult TFtpSession::Perform(const std::string& url) {
     CURL* curl = handle_->curl;
     if (!curl) return {CURLE_OUT_OF_MEMORY, "The connection could not be set up."};
     handle_->errorBuffer[0] = '\0';
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, lost_ ? 1L : 0L);
+    lost_ = false;
     const CURLcode code = curl_easy_perform(curl);
+    lost_ = LosesConnection(code);
     remotePath_ = handle_->remotePath;
     EndOperation();
     if (code == CURLE_OK) return {};
@@ -278,12 +313,29 @@ TFtpResult TFtpSession::Perform(const std::string& url) {
     return {static_cast<int>(code), std::move(text)};
 }
 
+// Runs one quoted command whose refusal is reported as an error without losing the connection.
+TFtpResult TFtpSession::Command(const std::string& command, const std::string& word, bool thenPwd) {
+    if (HoldsLineBreak(command)) return Refused("A folder name cannot hold a line break.");
+    // "*" lets libcurl go on after a refusal; the reply tells what happened.
+    TCurlSlist commands(curl_slist_append(nullptr, ("*" + command).c_str()));
+    if (thenPwd) curl_slist_append(commands.get(), "PWD");
+    handle_->watchWord = word;
+    handle_->watchCode = 0;
+    handle_->watchText.clear();
+    curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, commands.get());
+    TFtpResult result = Perform(UrlFor("", true));
+    handle_->watchWord.clear();
+    if (result.Ok() && handle_->watchCode >= 400) return {CURLE_QUOTE_ERROR, handle_->watchText};
+    return result;
+}
+
 void TFtpSession::EndOperation() {
     CURL* curl = handle_->curl;
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(curl, CURLOPT_PREQUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
     handle_->file.reset();
     handle_->SetState(Connected() ? kFtpStateIdle : kStateDisconnected);
@@ -294,22 +346,9 @@ TFtpResult TFtpSession::Connect() {
     return Perform(UrlFor("", true));
 }
 
-TFtpResult TFtpSession::ChangeFolder(const std::string& path) {
-    if (HoldsLineBreak(path)) return Refused("A folder name cannot hold a line break.");
-    TCurlSlist commands(curl_slist_append(nullptr, ("CWD " + path).c_str()));
-    curl_slist_append(commands.get(), "PWD");
-    curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, commands.get());
-    return Perform(UrlFor("", true));
-}
+TFtpResult TFtpSession::ChangeFolder(const std::string& path) { return Command("CWD " + path, "CWD", true); }
 
-TFtpResult TFtpSession::MakeFolder(const std::string& path) {
-    if (HoldsLineBreak(path)) return Refused("A folder name cannot hold a line break.");
-    TCurlSlist commands(curl_slist_append(nullptr, ("MKD " + path).c_str()));
-    curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, commands.get());
-    return Perform(UrlFor("", true));
-}
+TFtpResult TFtpSession::MakeFolder(const std::string& path) { return Command("MKD " + path, "MKD", false); }
 
 TFtpResult TFtpSession::List(std::vector<TRemoteEntry>& entries) {
     handle_->listing.clear();
@@ -338,9 +377,12 @@ TFtpResult TFtpSession::Upload(const std::string& localPath, TTransferMode mode)
 
     CURL* curl = handle_->curl;
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    // Text goes as TYPE A with its line ends made CRLF by the read callback; its length on the
-    // wire is not known beforehand.
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, handle_->textMode ? 1L : 0L);
+    // Each upload names its own type right before STOR. libcurl's ASCII mode would add a CR before
+    // every LF, doubling an existing CRLF, and it remembers the type it last sent, so it is left
+    // in binary mode and never told about our TYPE A. Text has its line ends made CRLF by the
+    // read callback, so its length on the wire is not known beforehand.
+    TCurlSlist type(curl_slist_append(nullptr, handle_->textMode ? "TYPE A" : "TYPE I"));
+    curl_easy_setopt(curl, CURLOPT_PREQUOTE, type.get());
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
                      static_cast<curl_off_t>(handle_->textMode ? -1 : handle_->fileSize));
     const std::string folder = remotePath_.empty() || remotePath_.ends_with("/") ? remotePath_ : remotePath_ + "/";
@@ -357,6 +399,7 @@ void TFtpSession::Disconnect() {
     handle_->lastWord.clear();
     handle_->lastCommand.clear();
     handle_->SetState(kStateDisconnected);
+    lost_ = false;
     ApplyConnectionOptions();
 }
 

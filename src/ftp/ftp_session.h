@@ -79,6 +79,7 @@ public:
 
 private:
     TFtpResult Perform(const std::string& url);
+    TFtpResult Command(const std::string& command, const std::string& word, bool thenPwd);
     void ApplyConnectionOptions();
     void EndOperation();
     std::string UrlFor(const std::string& remotePath, bool folder) const;
@@ -87,6 +88,7 @@ private:
     TFtpSessionSink& sink_;
     std::unique_ptr<THandle> handle_;
     std::string remotePath_;
+    bool lost_ = false;  // the last operation broke the connection: the next one makes a new one
 };
 
 }  // namespace luma
