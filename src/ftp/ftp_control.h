@@ -101,16 +101,14 @@ public:
 
 private:
     struct TShared;
-    class TWorker;
-    void Post(std::function<void(class TFtpSession&)> operation);
+    enum class TOperation { Connect, Disconnect, ChangeFolder, MakeFolder, Upload, Refresh };
+    void Post(TOperation operation, std::string argument = {}, TTransferMode mode = tmBinary);
 
     std::shared_ptr<TShared> shared_;
     std::shared_ptr<bool> alive_;
     int state_ = 0;
     std::string remotePath_;
     std::vector<TRemoteEntry> entries_;
-
-    friend class TFtpSession;
 };
 
 }  // namespace luma

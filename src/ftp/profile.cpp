@@ -130,6 +130,7 @@ TProfile ReadProfileEntry(const TIniFile& ini, const std::string& name) {
     loaded.Comment = ReadText(ini, section, "Comment", "");
     loaded.Firewall = ReadText(ini, section, "Firewall", "");
     loaded.Timeout = ReadNumber(ini, section, "Timeout", 60);
+    loaded.UseTls = ReadFlag(ini, section, "UseTls", false);
     return loaded;
 }
 
@@ -156,7 +157,8 @@ bool SaveProfile(TProfile& profile, const std::string& name, TUserPrompt* prompt
                ini.Write(section, "HostDirName", profile.HostDirName) && ini.Write(section, "Port", profile.Port) &&
                WriteFlag(ini, section, "PassiveMode", profile.PassiveMode) &&
                ini.Write(section, "Comment", profile.Comment) && ini.Write(section, "Firewall", profile.Firewall) &&
-               WriteNumber(ini, section, "Timeout", profile.Timeout);
+               WriteNumber(ini, section, "Timeout", profile.Timeout) &&
+               WriteFlag(ini, section, "UseTls", profile.UseTls);
     });
     if (ok) {
         profile.KeyName = name;

@@ -44,6 +44,7 @@ public:
     std::string Firewall;  // name of a firewall entry; empty for none
     bool PassiveMode = true;
     int32_t Timeout = 60;  // seconds
+    bool UseTls = false;   // explicit FTPS ("AUTH TLS") with the server's certificate verified
 
     // Sets KeyName, makes name the CurrentServer and reads the entry; fields without a stored value
     // take the missing-value defaults (ItemName the name, Port "21", PassiveMode off, Timeout 60). A
