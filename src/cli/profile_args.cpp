@@ -29,6 +29,8 @@ const char* const kProfilesUsage =
     "                           on a terminal); a password is never taken from the command line\n"
     "  --folder DIR             folder to change to after logging in (default: the server's own)\n"
     "  --passive, --active      data connection mode (default passive)\n"
+    "  --tls                    explicit FTPS: log in and send encrypted, the server's\n"
+    "                           certificate verified (see upload --cacert)\n"
     "  --timeout S              seconds allowed for connecting and for each reply, 1..3600\n"
     "                           (default 60)\n"
     "  --firewall NAME          a stored firewall entry to connect through\n"
@@ -85,6 +87,8 @@ void ParseAdd(const std::vector<std::string>& args, TProfilesArgs& parsed) {
             flag(p.PassiveMode, true);
         } else if (name == "--active") {
             flag(p.PassiveMode, false);
+        } else if (name == "--tls") {
+            flag(p.UseTls, true);
         } else if (name == "--password") {
             parsed.Error = "a password is only read from standard input: use --password-stdin";
         } else if (name == "--host" || name == "--port" || name == "--user" || name == "--folder" ||
@@ -178,7 +182,8 @@ std::string FormatProfileTable(const std::vector<TProfileRow>& rows) {
         std::string server = p.HostName + ":" + p.Port;
         if (!p.Username.empty()) server = p.Username + "@" + server;
         table.push_back({row.Current ? "*" : "", row.Name, server, p.HostDirName.empty() ? "(default)" : p.HostDirName,
-                         p.PassiveMode ? "passive" : "active", p.Firewall.empty() ? "(none)" : p.Firewall});
+                         std::string(p.PassiveMode ? "passive" : "active") + (p.UseTls ? " tls" : ""),
+                         p.Firewall.empty() ? "(none)" : p.Firewall});
     }
     std::string text;
     for (const auto& row : table) {

@@ -49,14 +49,14 @@ TEST_F(CliProfiles, AddedProfilesAreListedWithoutPasswordsAndStoredEnciphered) {
                        "hunter2-pw\r\n")
                   .status,
               0);
-    EXPECT_EQ(Profiles("add Backup --host 10.0.0.2 --port 2121 --active --password-stdin", "backup-pw").status, 0);
+    EXPECT_EQ(Profiles("add Backup --host 10.0.0.2 --port 2121 --active --tls --password-stdin", "backup-pw").status, 0);
 
     const TCommandResult list = Profiles("");
     EXPECT_EQ(list.status, 0) << list.out;
     // The last added is the current one.
-    EXPECT_NE(list.out.find("* Backup  10.0.0.2:2121             (default)  active   (none)\n"), std::string::npos)
+    EXPECT_NE(list.out.find("* Backup  10.0.0.2:2121             (default)  active tls  (none)\n"), std::string::npos)
         << list.out;
-    EXPECT_NE(list.out.find("\n  Site    alice@ftp.example.org:21  /www       passive  (none)\n"), std::string::npos)
+    EXPECT_NE(list.out.find("\n  Site    alice@ftp.example.org:21  /www       passive     (none)\n"), std::string::npos)
         << list.out;
     for (const char* secret : {"hunter2-pw", "backup-pw"}) {
         EXPECT_EQ(list.out.find(secret), std::string::npos) << list.out;
@@ -77,6 +77,8 @@ TEST_F(CliProfiles, AddedProfilesAreListedWithoutPasswordsAndStoredEnciphered) {
     EXPECT_EQ(backup.Password, "backup-pw");
     EXPECT_EQ(backup.Port, "2121");
     EXPECT_FALSE(backup.PassiveMode);
+    EXPECT_TRUE(backup.UseTls);
+    EXPECT_FALSE(site.UseTls);
 }
 
 TEST_F(CliProfiles, ExistingNamesNeedReplaceAndRemovingNeedsAStoredName) {
