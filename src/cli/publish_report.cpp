@@ -18,7 +18,8 @@ const char* const kUploadUsage =
     "changes to the profile's folder, sends the text files and then the binary files, each under\n"
     "its own name, and disconnects. A file is binary when its extension is on the list in\n"
     "binext.txt in the settings folder (one extension such as .jpg a line), or on the built-in\n"
-    "list when there is no such file; every other file is sent as text.\n"
+    "list when there is no such file; every other file is sent as text. A file named twice is\n"
+    "sent once; two different files of one name are refused, as one would replace the other.\n"
     "\n"
     "Options:\n"
     "  --profile NAME           the stored profile to send with (default: the current profile)\n"
@@ -190,8 +191,12 @@ void TUploadReport::OnReply(const std::string& command, int replyCode, const std
 
 void TUploadReport::OnProgress(const std::string& path, std::size_t index, int64_t position, int64_t total) {
     if (!showBar_) return;
-    std::fprintf(err_, "\r\033[K%s", ProgressLine(path, index, count_, position, total).c_str());
+    // Progress comes per block sent; the bar is drawn again only when what it shows changes.
+    std::string line = ProgressLine(path, index, count_, position, total);
+    if (barShown_ && line == bar_) return;
+    std::fprintf(err_, "\r\033[K%s", line.c_str());
     std::fflush(err_);
+    bar_ = std::move(line);
     barShown_ = true;
 }
 

@@ -79,6 +79,7 @@ private:
     std::size_t sent_ = 0;
     std::size_t failed_ = 0;
     bool barShown_ = false;
+    std::string bar_;  // the line shown while barShown_
 };
 
 }  // namespace luma::cli

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,6 +48,16 @@ int RunUploadCommand(const std::vector<std::string>& args) {
     }
     if (!parsed.CaFile.empty() && !IsFile(parsed.CaFile)) return Usage("'" + parsed.CaFile + "' is not a file");
 
+    // Every file goes under its own name into one folder: two files of one name would overwrite
+    // each other there.
+    const std::vector<std::string> files = DistinctFiles(parsed.Files);
+    std::set<std::string> names;
+    for (const std::string& file : files) {
+        if (!names.insert(fs::path(file).filename().string()).second) {
+            return Usage("two files are named '" + fs::path(file).filename().string() + "'");
+        }
+    }
+
     TProfile profile;
     if (std::string error; !FindPublishProfile(parsed.Profile, profile, error)) {
         std::fprintf(stderr, "lumatrans-cli upload: %s\n", error.c_str());
@@ -57,7 +68,7 @@ int RunUploadCommand(const std::vector<std::string>& args) {
     options.Verbose = parsed.Verbose;
     options.ShowProgress = isatty(STDERR_FILENO) != 0;
     options.CaFile = parsed.CaFile;
-    return PublishFiles(profile, DistinctFiles(parsed.Files), options);
+    return PublishFiles(profile, files, options);
 }
 
 }  // namespace luma::cli

@@ -90,6 +90,27 @@ TEST(UploadReport, ProgressAndFileLines) {
 }
 
 TEST(UploadReport, FileLinesGoToStandardOutputTheRestToStandardError) {
+    // On a terminal the bar is redrawn only when it changes and cleared before every other line.
+    {
+        char* errText = nullptr;
+        size_t errSize = 0;
+        FILE* err = open_memstream(&errText, &errSize);
+        FILE* out = std::tmpfile();
+        {
+            TUploadReport report(out, err, true, false, {".jpg"}, 1);
+            report.OnProgress("a.jpg", 0, 0, 1000);
+            report.OnProgress("a.jpg", 0, 1, 1000);  // still 0%
+            report.OnProgress("a.jpg", 0, 1000, 1000);
+            report.OnFileDone("a.jpg", 0, "");
+            report.Finish();
+        }
+        std::fclose(out);
+        std::fclose(err);
+        EXPECT_EQ(std::string(errText), "\r\033[K[........................] 1/1 a.jpg 0%"
+                                        "\r\033[K[########################] 1/1 a.jpg 100%"
+                                        "\r\033[K1 sent, 0 failed\n");
+        std::free(errText);
+    }
     for (const bool verbose : {false, true}) {
         SCOPED_TRACE(verbose);
         char* outText = nullptr;
@@ -143,6 +164,8 @@ protected:
 
 TEST_F(CliPublishChecks, UsageErrorsAndMissingProfilesStopBeforeConnecting) {
     luma::test::WriteFileBytes(dir_ / "a.txt", "hello\n");
+    fs::create_directories(dir_ / "sub");
+    luma::test::WriteFileBytes(dir_ / "sub" / "a.txt", "other\n");
     const std::string file = Q(dir_ / "a.txt");
 
     // No profile at all, then a current profile that no longer exists.
@@ -163,6 +186,8 @@ TEST_F(CliPublishChecks, UsageErrorsAndMissingProfilesStopBeforeConnecting) {
         {"upload --profile 'a]b' " + file, 2},
         {"upload --profile Absent " + file + " " + Q(dir_ / "missing.jpg"), 2},
         {"upload --profile Absent " + Q(dir_.path()), 2},
+        {"upload --profile Absent " + file + " " + Q(dir_ / "sub" / "a.txt"), 2},  // one name twice
+        {"upload --profile Absent " + file + " " + Q(dir_ / "sub" / ".." / "a.txt"), 1},  // one file twice
         {"upload --cacert " + Q(dir_ / "none.pem") + " " + file, 2},
         {"convert --upload Absent --output " + Q(dir_ / "out") + " " + file, 1},
         {"convert --upload 'a]b' " + file, 2},
