@@ -16,6 +16,40 @@ namespace luma {
 namespace {
 
 constexpr auto kDestructorGrace = std::chrono::milliseconds(250);
+constexpr auto kExitGrace = std::chrono::seconds(3);
+
+// Workers still finishing after their control went away. At program exit they get a few seconds
+// to end (each is aborting, and its QUIT waits at most a second) so that none is still inside
+// libcurl while the process tears down. Each worker holds the count itself, so one that takes
+// longer still finds it there.
+struct TWorkerCount {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+
+    void Ended() {
+        std::lock_guard lock(mutex);
+        --running;
+        ended.notify_all();
+    }
+};
+
+class TRunningWorkers {
+public:
+    static std::shared_ptr<TWorkerCount> Started() {
+        static TRunningWorkers workers;
+        std::lock_guard lock(workers.count_->mutex);
+        ++workers.count_->running;
+        return workers.count_;
+    }
+    ~TRunningWorkers() {
+        std::unique_lock lock(count_->mutex);
+        count_->ended.wait_for(lock, kExitGrace, [&] { return count_->running == 0; });
+    }
+
+private:
+    std::shared_ptr<TWorkerCount> count_ = std::make_shared<TWorkerCount>();
+};
 
 bool SameSettings(const TFtpSessionSettings& a, const TFtpSessionSettings& b) {
     return a.host == b.host && a.login == b.login && a.password == b.password && a.port == b.port &&
@@ -178,9 +212,11 @@ struct TFtpControl::TShared : TFtpSessionSink {
             Run(session, job);
         }
         session.reset();  // QUIT, briefly
-        std::lock_guard lock(mutex);
-        finished = true;
-        finishedSignal.notify_all();
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+            finishedSignal.notify_all();
+        }
     }
 
     TFtpSessionSettings settings;
@@ -192,7 +228,10 @@ TFtpControl::TFtpControl(TFtpDispatcher dispatcher)
     shared_->dispatcher = std::move(dispatcher);
     shared_->control = this;
     shared_->alive = alive_;
-    std::thread([shared = shared_] { shared->Work(); }).detach();
+    std::thread([shared = shared_, count = TRunningWorkers::Started()] {
+        shared->Work();
+        count->Ended();
+    }).detach();
 }
 
 TFtpControl::~TFtpControl() {

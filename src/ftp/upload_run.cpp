@@ -129,7 +129,7 @@ TUploadRunResult RunUpload(const TProfile& profile, const std::vector<std::strin
     auto waitForDones = [&](std::size_t target) {
         while (dones < target) {
             if (stop.stop_requested()) return false;
-            queue.RunUntil([&] { return dones >= target; }, kPollInterval);
+            queue.RunUntil([&] { return dones >= target || stop.stop_requested(); }, kPollInterval);
         }
         return true;
     };
@@ -161,7 +161,7 @@ TUploadRunResult RunUpload(const TProfile& profile, const std::vector<std::strin
                 queue.RunUntil([&] { return !sequencer.Uploading(); }, std::chrono::seconds(5));
             break;
         }
-        queue.RunUntil([&] { return sequencer.Completed(); }, kPollInterval);
+        queue.RunUntil([&] { return sequencer.Completed() || stop.stop_requested(); }, kPollInterval);
     }
     result.failures = sequencer.Failures();
     if (sequencer.Completed()) {
