@@ -185,7 +185,11 @@ TUploadReport::~TUploadReport() { ClearBar(); }
 void TUploadReport::OnReply(const std::string& command, int replyCode, const std::string& replyText) {
     if (!verbose_) return;
     ClearBar();
-    std::fputs(ReplyLog(command, replyCode, replyText).c_str(), err_);
+    // The final reply after a preliminary one (150, then 226) answers the same command: shown once.
+    const bool sameCommand = preliminary_ && command == lastCommand_;
+    preliminary_ = replyCode >= 100 && replyCode < 200;
+    lastCommand_ = command;
+    std::fputs(ReplyLog(sameCommand ? std::string() : command, replyCode, replyText).c_str(), err_);
     std::fflush(err_);
 }
 

@@ -74,6 +74,8 @@ private:
     std::FILE* err_;
     bool showBar_;
     bool verbose_;
+    bool preliminary_ = false;  // the last reply shown was a 1xx: the next answers the same command
+    std::string lastCommand_;
     std::vector<std::string> binaryExtensions_;
     std::size_t count_;
     std::size_t sent_ = 0;

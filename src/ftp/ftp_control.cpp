@@ -68,6 +68,7 @@ struct TFtpControl::TShared : TFtpSessionSink {
         std::string argument;
         TTransferMode mode = tmBinary;
         TFtpSessionSettings settings;
+        bool listFolders = true;
         uint64_t number = 0;
     };
 
@@ -132,7 +133,11 @@ struct TFtpControl::TShared : TFtpSessionSink {
         });
     }
 
-    void RefreshView(TFtpSession& session, TFtpResult& result) {
+    void RefreshView(TFtpSession& session, TFtpResult& result, bool list = true) {
+        if (!list) {
+            ViewChanged(session.RemotePath(), {});
+            return;
+        }
         std::vector<TRemoteEntry> entries;
         TFtpResult listed = session.List(entries);
         if (listed.Ok()) ViewChanged(session.RemotePath(), std::move(entries));
@@ -152,7 +157,7 @@ struct TFtpControl::TShared : TFtpSessionSink {
                 session = std::make_unique<TFtpSession>(settings, *this);
             }
             TFtpResult result = session->Connect();
-            if (result.Ok()) RefreshView(*session, result);
+            if (result.Ok()) RefreshView(*session, result, job.listFolders);
             Emit([result](TFtpControl& c) {
                 if (c.Events.OnConnected) c.Events.OnConnected(result.code, result.text);
             });
@@ -175,7 +180,7 @@ struct TFtpControl::TShared : TFtpSessionSink {
                 break;
             case TOperation::ChangeFolder:
                 result = session->ChangeFolder(job.argument);
-                if (result.Ok()) RefreshView(*session, result);
+                if (result.Ok()) RefreshView(*session, result, job.listFolders);
                 break;
             case TOperation::MakeFolder: result = session->MakeFolder(job.argument); break;
             case TOperation::Upload: result = session->Upload(job.argument, job.mode); break;
@@ -250,6 +255,7 @@ void TFtpControl::Post(TOperation operation, std::string argument, TTransferMode
     job.operation = operation;
     job.argument = std::move(argument);
     job.mode = mode;
+    job.listFolders = ListFolders;
     if (operation == TOperation::Connect) {
         job.settings.host = Hostname;
         job.settings.login = Login;

@@ -73,6 +73,9 @@ public:
     bool UseTls = false;
     std::string CaFile;
     bool Enabled = true;
+    // Whether connecting and changing folders also read the folder's entries for a view
+    // (OnAfterViewChange still follows each change). Off for uploads that show no folder.
+    bool ListFolders = true;
     // Taken by the next UploadFile.
     TTransferMode TransferMode = tmBinary;
 

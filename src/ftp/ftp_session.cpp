@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -20,7 +21,8 @@ constexpr int kStateDisconnected = 0;
 constexpr int kStateConnecting = 1;
 constexpr int kStateDataConnect = 6;
 constexpr std::size_t kMaxListingBytes = 64u << 20;
-constexpr long kUploadBufferBytes = 512 * 1024;
+constexpr int kLongestWaitMs = 10;
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
 struct TCurlSlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -46,6 +48,7 @@ void EnsureCurlGlobalInit() {
 // The libcurl handle with everything its callbacks work on.
 struct TFtpSession::THandle {
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;  // holds the connection between transfers
     TFtpSessionSink* sink = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -68,12 +71,14 @@ struct TFtpSession::THandle {
     int64_t fileSize = 0;
     int64_t position = 0;
     int64_t lastReported = -1;
+    std::chrono::steady_clock::time_point lastReportTime;
 
     // Listing in progress.
     std::string listing;
 
     ~THandle() {
         if (curl) curl_easy_cleanup(curl);
+        if (multi) curl_multi_cleanup(multi);
     }
 
     void SetState(int newState) {
@@ -115,11 +120,13 @@ struct TFtpSession::THandle {
         }
     }
 
+    // A few reports a second are all a progress bar needs; each one wakes the owner's thread.
     void ReportProgress(bool force) {
-        const int64_t step = std::max<int64_t>(fileSize / 200, 64 * 1024);
-        if (!force && position - lastReported < step) return;
         if (position == lastReported) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && lastReported >= 0 && now - lastReportTime < kProgressInterval) return;
         lastReported = position;
+        lastReportTime = now;
         sink->Progress(position, fileSize);
     }
 
@@ -175,12 +182,26 @@ TFtpSession::TFtpSession(TFtpSessionSettings settings, TFtpSessionSink& sink)
     EnsureCurlGlobalInit();
     handle_->sink = &sink_;
     handle_->curl = curl_easy_init();
+    handle_->multi = curl_multi_init();
     ApplyConnectionOptions();
 }
 
-TFtpSession::~TFtpSession() {
-    // QUIT waits for the server's reply: never long, even when the server has stopped answering.
-    if (handle_->curl) curl_easy_setopt(handle_->curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+// QUIT waits for the server's reply: never long here, even when the server has stopped answering.
+TFtpSession::~TFtpSession() { Close(1); }
+
+void TFtpSession::Close(long replyTimeoutSeconds) {
+    if (!alive_) return;
+    CURL* curl = handle_->curl;
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replyTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    Perform(UrlFor("", true));
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 0L);
+    ApplyConnectionOptions();
+    alive_ = false;
+    handle_->lastWord.clear();
+    handle_->lastCommand.clear();
+    handle_->SetState(kStateDisconnected);
 }
 
 void TFtpSession::ApplyConnectionOptions() {
@@ -208,7 +229,6 @@ void TFtpSession::ApplyConnectionOptions() {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
 
     const int proxyKind = settings_.proxyType;
     const bool proxied = proxyKind != pkNone;
@@ -267,13 +287,6 @@ std::string TFtpSession::UrlFor(const std::string& remotePath, bool folder) cons
     return url;
 }
 
-bool TFtpSession::Connected() const {
-    if (!handle_->curl || lost_) return false;
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(handle_->curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK) return false;
-    return socket != CURL_SOCKET_BAD;
-}
-
 namespace {
 
 // Errors after which the control connection cannot be trusted any more, although libcurl may
@@ -299,13 +312,33 @@ bool LosesConnection(CURLcode code) {
 
 TFtpResult TFtpSession::Perform(const std::string& url) {
     CURL* curl = handle_->curl;
-    if (!curl) return {CURLE_OUT_OF_MEMORY, "The connection could not be set up."};
+    CURLM* multi = handle_->multi;
+    if (!curl || !multi) return {CURLE_OUT_OF_MEMORY, "The connection could not be set up."};
     handle_->errorBuffer[0] = '\0';
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, lost_ ? 1L : 0L);
-    lost_ = false;
-    const CURLcode code = curl_easy_perform(curl);
-    lost_ = LosesConnection(code);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, alive_ ? 0L : 1L);
+    curl_multi_add_handle(multi, curl);
+    CURLcode code = CURLE_FAILED_INIT;
+    for (bool done = false; !done;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                code = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0) break;
+        // Between a passive reply and its data connection libcurl may have neither a socket nor a
+        // timer to wait for, and would sleep a whole second: wake up often instead.
+        curl_multi_poll(multi, nullptr, 0, kLongestWaitMs, nullptr);
+    }
+    // Whether the connection is still there can only be asked while the handle is in the multi.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    alive_ = !LosesConnection(code) && curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+             socket != CURL_SOCKET_BAD;
+    curl_multi_remove_handle(multi, curl);
     remotePath_ = handle_->remotePath;
     EndOperation();
     if (code == CURLE_OK) return {};
@@ -338,7 +371,7 @@ void TFtpSession::EndOperation() {
     curl_easy_setopt(curl, CURLOPT_PREQUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
     handle_->file.reset();
-    handle_->SetState(Connected() ? kFtpStateIdle : kStateDisconnected);
+    handle_->SetState(alive_ ? kFtpStateIdle : kStateDisconnected);
 }
 
 TFtpResult TFtpSession::Connect() {
@@ -392,15 +425,8 @@ TFtpResult TFtpSession::Upload(const std::string& localPath, TTransferMode mode)
 }
 
 void TFtpSession::Disconnect() {
-    // Closing the handle sends QUIT on its connection; a fresh handle serves the next Connect.
-    handle_->file.reset();
-    curl_easy_cleanup(handle_->curl);
-    handle_->curl = curl_easy_init();
-    handle_->lastWord.clear();
-    handle_->lastCommand.clear();
+    Close(settings_.timeoutSeconds > 0 ? std::min(settings_.timeoutSeconds, 65535) : 60);
     handle_->SetState(kStateDisconnected);
-    lost_ = false;
-    ApplyConnectionOptions();
 }
 
 }  // namespace luma

@@ -72,13 +72,15 @@ public:
     // Closes the connection with QUIT.
     void Disconnect();
 
-    bool Connected() const;
+    bool Connected() const { return alive_; }
     const std::string& RemotePath() const { return remotePath_; }
 
     struct THandle;
 
 private:
     TFtpResult Perform(const std::string& url);
+    // Closes a live connection with QUIT, waiting at most replyTimeoutSeconds for the answer.
+    void Close(long replyTimeoutSeconds);
     TFtpResult Command(const std::string& command, const std::string& word, bool thenPwd);
     void ApplyConnectionOptions();
     void EndOperation();
@@ -88,7 +90,8 @@ private:
     TFtpSessionSink& sink_;
     std::unique_ptr<THandle> handle_;
     std::string remotePath_;
-    bool lost_ = false;  // the last operation broke the connection: the next one makes a new one
+    // Whether the last operation left a usable connection; otherwise the next one makes a new one.
+    bool alive_ = false;
 };
 
 }  // namespace luma

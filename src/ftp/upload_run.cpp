@@ -85,6 +85,7 @@ TUploadRunResult RunUpload(const TProfile& profile, const std::vector<std::strin
     TFtpEventQueue queue;
     TFtpControl control(queue.Dispatcher());
     ApplyProfile(control, profile);
+    control.ListFolders = false;  // nothing shows the remote folder
     if (!options.CaFile.empty()) control.CaFile = options.CaFile;
 
     TRecordingCommands commands(control);
