@@ -10,7 +10,7 @@ build="$here/build/release"
 
 cli=false
 case "${1:-}" in
-  convert | presets | info | thumbs | profiles | upload | help | -h | --help | --version) cli=true ;;
+  convert | presets | info | thumbs | profiles | firewalls | upload | help | -h | --help | --version) cli=true ;;
 esac
 
 echo "== Configuring $build" >&2

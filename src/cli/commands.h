@@ -18,6 +18,7 @@ int RunConvert(const std::vector<std::string>& args);
 int RunPresets(const std::vector<std::string>& args);
 int RunThumbs(const std::vector<std::string>& args);
 int RunProfiles(const std::vector<std::string>& args);
+int RunFirewalls(const std::vector<std::string>& args);
 int RunUploadCommand(const std::vector<std::string>& args);
 
 }  // namespace luma::cli

@@ -16,6 +16,8 @@ constexpr luma::cli::TCommand kCommands[] = {
     {"info", "show what reading each image file finds", luma::cli::RunInfo},
     {"thumbs", "make thumbnails and HTML pages that show them (see thumbs --help)", luma::cli::RunThumbs},
     {"profiles", "list, add and remove FTP server profiles (see profiles --help)", luma::cli::RunProfiles},
+    {"firewalls", "list, add and remove the proxies profiles connect through (see firewalls --help)",
+     luma::cli::RunFirewalls},
     {"upload", "send files to the FTP server of a profile (see upload --help)", luma::cli::RunUploadCommand},
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "cli/text_table.h"
 #include "ftp/profile_rules.h"
 #include "util/paths.h"
 
@@ -134,12 +135,6 @@ void ParseAdd(const std::vector<std::string>& args, TProfilesArgs& parsed) {
     if (!hostGiven) parsed.Error = "add needs --host";
 }
 
-size_t Width(const std::vector<std::vector<std::string>>& table, size_t column) {
-    size_t width = 0;
-    for (const auto& row : table) width = std::max(width, row[column].size());
-    return width;
-}
-
 }  // namespace
 
 TProfilesArgs ParseProfilesArgs(const std::vector<std::string>& args) {
@@ -185,18 +180,7 @@ std::string FormatProfileTable(const std::vector<TProfileRow>& rows) {
                          std::string(p.PassiveMode ? "passive" : "active") + (p.UseTls ? " tls" : ""),
                          p.Firewall.empty() ? "(none)" : p.Firewall});
     }
-    std::string text;
-    for (const auto& row : table) {
-        std::string line;
-        for (size_t column = 0; column < row.size(); ++column) {
-            if (column > 0) line += column == 1 ? " " : "  ";
-            line += row[column];
-            if (column + 1 < row.size()) line.append(Width(table, column) - row[column].size(), ' ');
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text += line + "\n";
-    }
-    return text;
+    return FormatColumns(table, " ");
 }
 
 }  // namespace luma::cli

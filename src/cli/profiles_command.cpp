@@ -3,15 +3,12 @@
 // The FTP server profiles from a terminal. Listing reads the store without changing it; adding
 // saves the profile (which makes it the current one, as in the profile dialog).
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/password_input.h"
 #include "cli/profile_args.h"
 #include "ftp/profile.h"
 #include "ftp/profile_rules.h"
@@ -28,29 +25,6 @@ int Usage(const std::string& error) {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "lumatrans-cli profiles: %s\n", message.c_str());
     return 1;
-}
-
-// One line of standard input without its line end; on a terminal it is asked for and not echoed.
-// False when the input ends before anything was read.
-bool ReadPasswordLine(std::string& password) {
-    termios saved{};
-    const bool hideEcho = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (hideEcho) {
-        std::fputs("Password: ", stderr);
-        std::fflush(stderr);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    const bool read = static_cast<bool>(std::getline(std::cin, line));
-    if (hideEcho) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputc('\n', stderr);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    password = std::move(line);
-    return read;
 }
 
 int List() {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "loopback/loopback_servers.h"
@@ -164,5 +165,63 @@ TEST_F(CliUpload, CtrlCEndsAHangingUploadWith130) {
     server.Thaw();
     EXPECT_EQ(r.out, "status 130\n");
 }
+
+}  // namespace
+
+namespace {
+
+struct TRouteCase {
+    const char* name;
+    std::string firewallArgs;  // empty: straight to the server
+    luma::test::TProxyKind proxy;
+    bool tls;
+};
+
+class CliUploadRoute : public CliUpload, public ::testing::WithParamInterface<TRouteCase> {};
+
+// A converted batch published through each kind of proxy, and over FTPS with the server's own
+// certificate as the authority: everything arrives byte for byte, through the proxy it names.
+TEST_P(CliUploadRoute, AConvertedBatchArrivesThroughTheRoute) {
+    const TRouteCase& route = GetParam();
+    luma::test::TFtpServerOptions options;
+    options.tls = route.tls;
+    TLoopbackFtpServer server(options);
+    std::optional<luma::test::TLoopbackProxy> proxy;
+    std::string profileArgs;
+    if (!route.firewallArgs.empty()) {
+        proxy.emplace(route.proxy);
+        const TCommandResult added =
+            Cli("firewalls add Gate --server 127.0.0.1 --port " + std::to_string(proxy->Port()) + " " + route.firewallArgs);
+        ASSERT_EQ(added.status, 0) << added.out;
+        profileArgs += " --firewall Gate";
+    }
+    if (route.tls) profileArgs += " --tls";
+    const TCommandResult profile = Cli("profiles add Site --host 127.0.0.1 --port " + std::to_string(server.Port()) +
+                                           " --user alice --timeout 10 --password-stdin" + profileArgs,
+                                       "s3cret\n");
+    ASSERT_EQ(profile.status, 0) << profile.out;
+
+    const TCommandResult converted =
+        Cli("convert -q --format png --size 40x40 --output " + Q(dir_ / "out") + " " + Q(dir_ / "in"));
+    ASSERT_EQ(converted.status, 0) << converted.out;
+    std::string files;
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) files += " " + Q(entry.path());
+    const std::string ca = route.tls ? " --cacert " + Q(server.CertFile()) : "";
+    const TCommandResult sent = Cli("upload --profile Site" + ca + files);
+    EXPECT_EQ(sent.status, 0) << sent.out;
+    EXPECT_EQ(FilesBelow(server.Home()), FilesBelow(dir_ / "out"));
+    if (proxy) {
+        EXPECT_GE(proxy->WaitForConnectCount(3), 3) << proxy->LogText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, CliUploadRoute,
+    ::testing::Values(TRouteCase{"Socks4", "--type socks4", luma::test::TProxyKind::Socks4, false},
+                      TRouteCase{"Socks4a", "--type socks4a", luma::test::TProxyKind::Socks4a, false},
+                      TRouteCase{"Socks5", "--type socks5", luma::test::TProxyKind::Socks5, false},
+                      TRouteCase{"HttpConnect", "--type proxy", luma::test::TProxyKind::HttpConnect, false},
+                      TRouteCase{"Ftps", "", luma::test::TProxyKind::Socks5, true}),
+    [](const auto& routeCase) { return std::string(routeCase.param.name); });
 
 }  // namespace
