@@ -112,7 +112,11 @@ std::string HtmlText(const std::string& text) {
 
 std::string UrlAttribute(const std::string& fileName) {
     std::string encoded;
-    encoded.reserve(fileName.size());
+    encoded.reserve(fileName.size() + 2);
+    // A first segment holding ":" would read as a scheme ("javascript:x.html"): "./" keeps the
+    // link relative, to our own file.
+    const std::size_t colon = fileName.find(':');
+    if (colon != std::string::npos && fileName.find('/') > colon) encoded = "./";
     for (char c : fileName) {
         switch (c) {
             case '#': encoded += "%23"; break;

@@ -1,5 +1,6 @@
-// Every generated page, read by an independent HTML parser: each href and src must name a file
-// that exists in the output folder, whatever characters the file names hold.
+// Every generated page, read by an independent HTML parser: each href and src must be relative and
+// name a file that exists in the output folder, whatever characters the file names hold (names
+// that start like a scheme included).
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,18 @@ for page in pages:
             if value is None:
                 continue
             # Read as a browser resolves it: a fragment after '#', a query after '?'.
+            # Apart from the home-page link, every link is to one of our files: another scheme or
+            # a host means a name was read as something else ("javascript:x.html").
             parts = urllib.parse.urlsplit(value)
-            if parts.scheme or parts.netloc:
+            if parts.scheme in ('http', 'https'):
                 continue
             checked += 1
+            if parts.scheme or parts.netloc:
+                bad.append('%s: %s=%r is not relative' % (page, attribute, value))
+                continue
             name = urllib.parse.unquote(parts.path)
+            if name.startswith('./'):
+                name = name[2:]
             if '/' in name or not os.path.isfile(os.path.join(folder, name)):
                 bad.append('%s: %s=%r' % (page, attribute, value))
 print('%d pages, %d links checked' % (len(pages), checked))
@@ -69,7 +77,8 @@ TEST(ThumbLinks, EveryLinkOfAMultiPageSiteNamesAFile) {
         fs::create_directories(out);
         std::vector<std::string> sources;
         for (const char* name : {"plain.bmp", "two words.bmp", "Tom & Jerry.bmp", "say \"cheese\".bmp", "<tag>.bmp",
-                                 "no#1.bmp", "why?.bmp", "100% sure.bmp", "a&amp;b.bmp"}) {
+                                 "no#1.bmp", "why?.bmp", "100% sure.bmp", "a&amp;b.bmp",
+                                 "javascript:alert(3)<!--.bmp", "data:x.bmp", "mailto:me.bmp"}) {
             test::WriteImage(src / name, 12, 9);
             sources.push_back((src / name).string());
         }
