@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -13,6 +14,7 @@
 #include "batch/image_pipeline.h"
 #include "batch/output_naming.h"
 #include "formats/image_component.h"
+#include "formats/safe_output.h"
 #include "util/paths.h"
 #include "util/user_prompt.h"
 
@@ -170,8 +172,13 @@ TFileOutcome CopyOrRename(const TImgSettings& s, const TPlannedFile& file, TFile
     std::error_code ec;
     if (!sameFolder) {
         if (exists && s.OutOverwrite != owOverwrite) return TFileOutcome::Skipped;
-        if (exists) fs::remove(destination, ec);
-        const bool copied = fs::copy_file(source, destination, fs::copy_options::none, ec);
+        // The old destination goes only when a complete copy takes its place.
+        bool copied = true;
+        try {
+            CopyFileReplacing(source, destination);
+        } catch (const EFileStreamError&) {
+            copied = false;
+        }
         sink.Log(copied ? prefix : prefix + " Failed");
         return copied ? TFileOutcome::Copied : TFileOutcome::Failed;
     }
@@ -182,7 +189,8 @@ TFileOutcome CopyOrRename(const TImgSettings& s, const TPlannedFile& file, TFile
         return TFileOutcome::Renamed;
     }
     if (exists && s.OutOverwrite != owOverwrite) return TFileOutcome::Skipped;
-    if (exists) fs::remove(destination, ec);
+    // Renaming over the old destination replaces it in one step (a link there is replaced, its
+    // target untouched); removing it first would lose it when the rename then fails.
     fs::rename(source, destination, ec);
     sink.Log(ec ? prefix + " Failed" : prefix);
     return ec ? TFileOutcome::Failed : TFileOutcome::Renamed;
@@ -240,6 +248,18 @@ std::string NormalisedPath(const std::string& path) {
     return ec ? path : canonical.string();
 }
 
+// Temporary files that a killed run left in the destination folders.
+void RemoveStaleTempFilesOf(const std::vector<TPlannedFile>& plan) {
+    std::vector<std::string> folders;
+    for (const TPlannedFile& file : plan) {
+        if (std::none_of(folders.begin(), folders.end(),
+                         [&](const std::string& f) { return SameFile(f, file.DestinationFolder); })) {
+            folders.push_back(file.DestinationFolder);
+            RemoveStaleTempFiles(file.DestinationFolder);
+        }
+    }
+}
+
 // Creates the destination folder without asking anyone; false when it cannot be made.
 bool MakeFolderQuietly(const std::string& folder) {
     std::error_code ec;
@@ -287,6 +307,7 @@ TBatchResult TBatchRun::Run(const TImgSettings& settings, const std::vector<std:
 
     const TDate today = FixedDate ? *FixedDate : Today();
     const std::vector<TPlannedFile> plan = PlanFiles(settings, sources, today);
+    RemoveStaleTempFilesOf(plan);
     std::vector<TFileJob> jobs(plan.size());
     for (size_t i = 0; i < plan.size(); ++i) jobs[i].File = plan[i];
 

@@ -131,7 +131,9 @@ bool InfoOne(const std::string& fileName, int32_t index) {
     PrintFormatFields(p);
     Flag("Aborting", io.Aborting);
     FailureLine(io);
-    return !io.Aborting;
+    // A GIF index past the last image reads nothing without aborting (the design keeps that);
+    // for `info` it is still a file that did not give what was asked.
+    return !io.Aborting && io.Failure.Reason == TIOFailure::None;
 }
 
 }  // namespace

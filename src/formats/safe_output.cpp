@@ -56,14 +56,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
 
 TSafeFileOutput::TSafeFileOutput(const std::string& destination) : destination_(destination) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    // Replace a linked file at its target so that the link itself survives.
-    if (fs::is_symlink(destination_, ec)) {
-        const fs::path resolved = fs::canonical(destination_, ec);
-        if (!ec) destination_ = resolved;
-    }
+    // A destination that is a symbolic link is replaced by the new file: the link's target is
+    // never written, so a link planted in an output folder cannot redirect the write.
     struct stat st {};
-    const bool exists = ::stat(destination_.c_str(), &st) == 0;
+    const bool exists = ::lstat(destination_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         throw EFileStreamError(ErrorText("Cannot create file", destination, EISDIR));
 
@@ -71,7 +67,7 @@ TSafeFileOutput::TSafeFileOutput(const std::string& destination) : destination_(
     if (folder.empty()) folder = ".";
     static std::atomic<uint32_t> counter{0};
     std::random_device seed;
-    const std::string stem = "." + destination_.filename().string() + ".";
+    const std::string stem = std::string(kTempFilePrefix) + destination_.filename().string() + ".";
     int err = 0;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const uint32_t tag = seed() ^ (counter.fetch_add(1) * 2654435761u) ^
@@ -87,7 +83,7 @@ TSafeFileOutput::TSafeFileOutput(const std::string& destination) : destination_(
         }
     }
     if (fd_ < 0) throw EFileStreamError(ErrorText("Cannot create file", destination, err));
-    if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
+    if (exists && S_ISREG(st.st_mode)) (void)::fchmod(fd_, st.st_mode & 07777);
     buffer_.reserve(kOutputBufferSize);
 }
 
@@ -168,6 +164,42 @@ void TSafeFileOutput::Discard() {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+}
+
+void CopyFileReplacing(const std::string& source, const std::string& destination) {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFileStreamError(ErrorText("Cannot open file", source, errno));
+    TFdCloser closer{fd};
+    TSafeFileOutput out(destination);
+    std::vector<uint8_t> chunk(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw EFileStreamError(ErrorText("Cannot read file", source, errno));
+        }
+        if (got == 0) break;
+        if (!out.Write(chunk.data(), static_cast<size_t>(got)))
+            throw EFileStreamError(ErrorText("Cannot write file", destination, errno ? errno : EIO));
+    }
+    if (!out.Commit()) throw EFileStreamError(ErrorText("Cannot write file", destination, EIO));
+}
+
+int RemoveStaleTempFiles(const std::string& folder, std::chrono::seconds maxAge) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kTempFilePrefix) || !name.ends_with(".part")) continue;
+        std::error_code statError;
+        if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
+        const auto written = fs::last_write_time(it->path(), statError);
+        if (statError || now - written < maxAge) continue;
+        if (fs::remove(it->path(), statError)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace luma

@@ -6,8 +6,11 @@
 // it and renames it over the destination (an existing destination's permission bits are kept;
 // a new file gets the usual mode under the process umask). Without Commit() - a writer that
 // aborted or threw - the destructor removes the temporary file and the destination stays as it
-// was. A destination that is a symbolic link is replaced at the link's target, so the link stays.
+// was. A destination that is a symbolic link is replaced by the new file; its target is never
+// written. The temporary file is hidden and named with kTempFilePrefix, so that stale ones left by
+// a killed run can be told from anything else.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -24,6 +27,9 @@ class EFileStreamError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The start of every temporary file name: ".lumatrans-" + the destination's name + ".XXXXXXXX.part".
+inline constexpr const char* kTempFilePrefix = ".lumatrans-";
 
 // Reads the whole file; throws EFileStreamError when it cannot be opened or read.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
@@ -62,5 +68,14 @@ private:
     int64_t size_ = 0;             // logical file size
     bool committed_ = false;
 };
+
+// Copies source to destination through a temporary file renamed into place: the old destination
+// is replaced only by a complete copy, and a failed copy leaves neither a partial file nor a
+// missing old one. Throws EFileStreamError.
+void CopyFileReplacing(const std::string& source, const std::string& destination);
+
+// Removes our temporary files (kTempFilePrefix ... ".part") older than maxAge from folder, left
+// there by a run that was killed during a save; returns how many went.
+int RemoveStaleTempFiles(const std::string& folder, std::chrono::seconds maxAge = std::chrono::hours(24));
 
 }  // namespace luma

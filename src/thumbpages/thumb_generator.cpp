@@ -12,6 +12,7 @@
 
 #include "batch/fitted_size.h"
 #include "formats/image_component.h"
+#include "formats/safe_output.h"
 #include "util/paths.h"
 #include "util/user_prompt.h"
 
@@ -422,6 +423,7 @@ TThumbResult TThumbGenerator::Generate(const TThumbSettings& settings, const std
 
     TThumbSettings s = settings;
     s.Clamp();
+    RemoveStaleTempFiles(s.OutputFolder);  // left by a run killed during a save
     TRun run(*this, s, sources, stop);
     image_->SetStopToken(stop);
     view_.SetStopEnabled(true);

@@ -69,6 +69,9 @@ TEST(CliInfo, ExitStatus) {
         {"info --index x " + good, 2},
         {"info --bogus " + good, 2},
         {"info --index 0 " + good, 0},
+        // An index past the last image of a 4-image GIF reads nothing: a failure with its reason.
+        {"info --index 7 " + Quote(luma::test::TestDataDir() / "gif" / "animated_loop.gif"), 1},
+        {"info --index 3 " + Quote(luma::test::TestDataDir() / "gif" / "animated_loop.gif"), 0},
     };
     for (const auto& c : cases) EXPECT_EQ(RunCli(c.args).status, c.status) << c.args;
 

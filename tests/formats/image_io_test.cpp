@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -319,9 +320,9 @@ TEST(SafeOutput, UncommittedOutputIsRemovedAndCommitKeepsPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(SafeOutput, SymlinkIsReplacedAtItsTarget) {
+TEST(SafeOutput, ASymlinkIsReplacedAndItsTargetNeverWritten) {
     test::TempDir tmp;
-    const fs::path target = tmp / "real.bmp";
+    const fs::path target = tmp / "elsewhere.bmp";
     const fs::path link = tmp / "link.bmp";
     test::WriteFileBytes(target, "old");
     fs::create_symlink(target, link);
@@ -329,8 +330,24 @@ TEST(SafeOutput, SymlinkIsReplacedAtItsTarget) {
     Pattern(io.Image());
     io.SaveToFile(link.string());
     ASSERT_FALSE(io.Aborting);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(test::ReadFileBytes(target).substr(0, 2), "BM");
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(test::ReadFileBytes(link).substr(0, 2), "BM");
+    EXPECT_EQ(test::ReadFileBytes(target), "old");
+}
+
+TEST(SafeOutput, StaleTemporaryFilesOfOursAreRemovedAndNothingElse) {
+    test::TempDir tmp;
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const char* name : {".lumatrans-a.jpg.0badf00d.part", ".lumatrans-b.jpg.12345678.part", ".other.part",
+                             "photo.jpg"}) {
+        test::WriteFileBytes(tmp / name, "x");
+        if (std::string(name) != ".lumatrans-b.jpg.12345678.part") fs::last_write_time(tmp / name, twoDaysAgo);
+    }
+    EXPECT_EQ(RemoveStaleTempFiles(tmp.path().string()), 1);
+    EXPECT_FALSE(fs::exists(tmp / ".lumatrans-a.jpg.0badf00d.part"));
+    EXPECT_TRUE(fs::exists(tmp / ".lumatrans-b.jpg.12345678.part")) << "a save going on now";
+    EXPECT_TRUE(fs::exists(tmp / ".other.part"));
+    EXPECT_TRUE(fs::exists(tmp / "photo.jpg"));
 }
 
 TEST(SafeOutput, UnwritableDestinationThrows) {
