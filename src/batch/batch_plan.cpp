@@ -1,6 +1,7 @@
 #include "batch/batch_plan.h"
 
 #include <filesystem>
+#include <unordered_map>
 #include <system_error>
 
 #include "batch/batch_run.h"
@@ -26,10 +27,18 @@ std::vector<TPlannedFile> PlanFiles(const TImgSettings& s, const std::vector<std
         file.Destination =
             file.DestinationFolder + BuildOutputName(s, file.Name, static_cast<int32_t>(i + 1), today);
     }
+    std::unordered_map<std::string, size_t> firstWriter;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        std::error_code ec;
+        const std::string key = fs::absolute(plan[i].Destination, ec).lexically_normal().string();
+        const auto [first, added] = firstWriter.emplace(key, i);
+        if (!added) plan[i].CollidesWith = plan[first->second].Source;
+    }
     return plan;
 }
 
 TPlannedAction PlannedAction(const TImgSettings& s, const TPlannedFile& file) {
+    if (!file.CollidesWith.empty()) return TPlannedAction::Collision;
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(file.Destination, ec));
     if (NeedsProcessing(s)) {
@@ -51,8 +60,13 @@ const char* ActionName(TPlannedAction action) {
         case TPlannedAction::Copy: return "copy";
         case TPlannedAction::Rename: return "rename";
         case TPlannedAction::Skip: return "skip";
+        case TPlannedAction::Collision: return "FAIL: same destination as an earlier file";
     }
     return "";
+}
+
+std::string CollisionText(const TPlannedFile& file) {
+    return file.Name + " Failed: destination already written by " + file.CollidesWith + " in this run";
 }
 
 }  // namespace luma

@@ -15,17 +15,24 @@ struct TPlannedFile {
     std::string Source;             // SourceFolder + Name
     std::string DestinationFolder;  // with trailing separator
     std::string Destination;        // DestinationFolder + output name
+    // The source of an earlier file of the same run that has the same destination; that file
+    // writes it, and this one fails instead of overwriting it or being skipped unseen.
+    std::string CollidesWith;
 };
 
-// One entry per source (full paths, list order); the k-th file gets counter value k.
+// One entry per source (full paths, list order); the k-th file gets counter value k. Destinations
+// that an earlier file of the list already has are marked (CollidesWith).
 std::vector<TPlannedFile> PlanFiles(const TImgSettings& s, const std::vector<std::string>& sources,
                                     const TDate& today);
 
-enum class TPlannedAction { Convert, Copy, Rename, Skip };
+enum class TPlannedAction { Convert, Copy, Rename, Skip, Collision };
 
 // What the run would do with the file as the disk stands now.
 TPlannedAction PlannedAction(const TImgSettings& s, const TPlannedFile& file);
 
 const char* ActionName(TPlannedAction action);
+
+// The log line of a file whose destination an earlier file of the run writes.
+std::string CollisionText(const TPlannedFile& file);
 
 }  // namespace luma

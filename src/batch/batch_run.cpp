@@ -230,6 +230,10 @@ private:
 TFileOutcome RunOneFile(const TImgSettings& s, const TPlannedFile& file, bool draft, TImageComponent& work,
                         TImageComponent& watermark, TFileSink& sink, const std::stop_token& stop,
                         bool& abandoned) {
+    if (!file.CollidesWith.empty()) {
+        sink.Log(CollisionText(file));
+        return TFileOutcome::Failed;
+    }
     try {
         if (NeedsProcessing(s)) return ConvertFile(s, file, draft, work, watermark, sink, stop);
         return CopyOrRename(s, file, sink);

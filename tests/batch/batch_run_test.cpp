@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "batch/batch_plan.h"
 #include "batch_test_support.h"
 #include "support/test_support.h"
 #include "util/recording_prompt.h"
@@ -295,6 +296,48 @@ TEST_F(BatchRunTest, FailedLineNamesTheReason) {
     EXPECT_EQ(failed[0], "  Failed: the image could not be read: truncated data (info header)");
     EXPECT_EQ(failed[1].rfind("  Failed: ", 0), 0u);
     EXPECT_NE(failed[1].find(sources[1]), std::string::npos) << "a missing file names the file";
+}
+
+}  // namespace
+}  // namespace luma
+
+namespace luma {
+namespace {
+
+// Two sources of one run that map to one destination: the first writes it, the second fails with
+// the reason (never overwrites it, never vanishes), and the plan shows it beforehand.
+TEST_F(BatchRunTest, ASecondSourceWithTheSameDestinationFailsWithTheReason) {
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "two workers" : "one worker");
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "in" / "sub");
+        const std::string first = (dir_ / "in" / "a.bmp").string();
+        const std::string second = (dir_ / "in" / "sub" / "a.bmp").string();
+        test::WriteSolidImage(first, 40, 30, 0x0000FF);
+        test::WriteSolidImage(second, 40, 30, 0x00FF00);
+        settings_.OutRename = false;
+        settings_.OutOverwrite = owOverwrite;
+        const std::vector<std::string> sources = {first, second};
+
+        const std::vector<TPlannedFile> plan = PlanFiles(settings_, sources, Today());
+        EXPECT_EQ(PlannedAction(settings_, plan[0]), TPlannedAction::Convert);
+        EXPECT_EQ(PlannedAction(settings_, plan[1]), TPlannedAction::Collision);
+
+        TBatchRun run(view_, prompt_);
+        run.Jobs = parallel ? 2 : 1;
+        ASSERT_TRUE(run.RunBatch(settings_, sources));
+        EXPECT_EQ(run.Outcomes[0], TFileOutcome::Converted);
+        EXPECT_EQ(run.Outcomes[1], TFileOutcome::Failed);
+        EXPECT_NE(std::find(view_.log.begin(), view_.log.end(),
+                            "a.bmp Failed: destination already written by " + first + " in this run"),
+                  view_.log.end());
+        // The output is the first source's (red), not overwritten by the second (green).
+        TImageComponent out;
+        out.LoadImageFile(Out("a.bmp"));
+        const TRGB pixel = out.ImageBuffer().PixelRGB(0, 0);
+        EXPECT_EQ(pixel.r, 255);
+        EXPECT_EQ(pixel.g, 0);
+    }
 }
 
 }  // namespace
