@@ -14,6 +14,7 @@
 #include "batch/image_pipeline.h"
 #include "batch/output_naming.h"
 #include "formats/image_component.h"
+#include "formats/jpeg_lib.h"
 #include "formats/safe_output.h"
 #include "util/paths.h"
 #include "util/user_prompt.h"
@@ -135,6 +136,11 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, bool d
     if (draft) RequestDraftScale(work, s);
     work.LoadImageFile(file.Source);
     if (work.IO().Aborting) ThrowIOFailure("the image could not be read", work);
+    const int32_t dataWarnings = work.IO().Params().JpegWarningCount;
+    if (dataWarnings > 0) {
+        sink.Log("  Warning: the source's data is damaged (" + jpeglib::JpegMessageText(work.IO().Params().JpegWarningCode) +
+                 "); what could not be decoded stays grey");
+    }
 
     if (resize) {
         sink.Report("  Resizing Image...");
@@ -159,7 +165,7 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, bool d
     SaveInPresetFormat(work, s, destination);
     if (work.IO().Aborting) ThrowIOFailure("the file could not be written", work);
     progress.Finish();
-    return TFileOutcome::Converted;
+    return dataWarnings > 0 ? TFileOutcome::DamagedSource : TFileOutcome::Converted;
 }
 
 // Copy or rename without touching the pixels.

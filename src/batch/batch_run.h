@@ -48,7 +48,9 @@ public:
 };
 
 // What happened to one source file.
-enum class TFileOutcome { Converted, Copied, Renamed, Skipped, Failed, NotReached };
+// DamagedSource: converted, but the source's data had errors (a truncated or corrupt JPEG decodes
+// with the missing part grey); the output is written and the log says why it may be incomplete.
+enum class TFileOutcome { Converted, Copied, Renamed, Skipped, Failed, NotReached, DamagedSource };
 
 // What a run leaves behind.
 struct TBatchResult {

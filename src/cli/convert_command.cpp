@@ -160,18 +160,22 @@ int RunConvert(const std::vector<std::string>& args) {
                                             [&] { run.CancelRequested = true; });
     if (!result.Started) return 1;
 
-    int counts[6] = {};
+    int counts[7] = {};
     for (TFileOutcome outcome : result.Outcomes) ++counts[static_cast<int>(outcome)];
     std::fprintf(stderr, "%d converted, %d copied, %d renamed, %d skipped, %d failed",
                  counts[static_cast<int>(TFileOutcome::Converted)], counts[static_cast<int>(TFileOutcome::Copied)],
                  counts[static_cast<int>(TFileOutcome::Renamed)], counts[static_cast<int>(TFileOutcome::Skipped)],
                  counts[static_cast<int>(TFileOutcome::Failed)]);
+    if (counts[static_cast<int>(TFileOutcome::DamagedSource)] > 0) {
+        std::fprintf(stderr, ", %d from damaged data", counts[static_cast<int>(TFileOutcome::DamagedSource)]);
+    }
     if (counts[static_cast<int>(TFileOutcome::NotReached)] > 0) {
         std::fprintf(stderr, ", %d not reached", counts[static_cast<int>(TFileOutcome::NotReached)]);
     }
     std::fputc('\n', stderr);
     if (interrupts > 0) return 130;
-    const int status = counts[static_cast<int>(TFileOutcome::Failed)] > 0 ? 1 : 0;
+    const int status =
+        counts[static_cast<int>(TFileOutcome::Failed)] + counts[static_cast<int>(TFileOutcome::DamagedSource)] > 0 ? 1 : 0;
     if (!upload) return status;
 
     const std::vector<std::string> written = WrittenFiles(result);

@@ -158,7 +158,8 @@ std::vector<std::string> WrittenFiles(const TBatchResult& result) {
     const size_t n = std::min(result.OutputFiles.size(), result.Outcomes.size());
     for (size_t i = 0; i < n; ++i) {
         const TFileOutcome outcome = result.Outcomes[i];
-        if (outcome == TFileOutcome::Converted || outcome == TFileOutcome::Copied || outcome == TFileOutcome::Renamed) {
+        if (outcome == TFileOutcome::Converted || outcome == TFileOutcome::DamagedSource ||
+            outcome == TFileOutcome::Copied || outcome == TFileOutcome::Renamed) {
             written.push_back(result.OutputFiles[i]);
         }
     }

@@ -59,6 +59,12 @@ bool IsConversionFlag(char c) {
 
 }  // namespace
 
+std::string JpegMessageText(int code) {
+    jpeg_error_mgr err{};
+    jpeg_std_error(&err);
+    return JpegMessageText(err, code);
+}
+
 std::string JpegMessageText(const jpeg_error_mgr& err, int code) {
     const char* pattern = nullptr;
     if (err.jpeg_message_table != nullptr && code >= 0 && code <= err.last_jpeg_message) {

@@ -37,6 +37,9 @@ public:
 // "Corrupted" for a code outside the library's table.
 std::string JpegMessageText(const jpeg_error_mgr& err, int code);
 
+// The same for a code of libjpeg's own table (a warning kept in the read parameters).
+std::string JpegMessageText(int code);
+
 // Warnings counted per decompressor. A damaged file can raise one per coded block; past the
 // cap they are neither counted nor remembered, so warningCount saturates at the cap and
 // lastWarningCode is that of the last warning counted.

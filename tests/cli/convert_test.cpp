@@ -73,6 +73,24 @@ TEST_F(CliConvert, FailuresCountInTheExitStatusAndTheLog) {
     EXPECT_NE(r.out.find("6 converted, 0 copied, 0 renamed, 0 skipped, 1 failed"), std::string::npos) << r.out;
 }
 
+// A truncated JPEG decodes with its missing part grey: it is still converted, but the log says
+// why and the run does not claim success.
+TEST_F(CliConvert, ADamagedSourceIsConvertedWithAWarningAndCountsAsAFailure) {
+    const std::string jpeg = luma::test::ReadFileBytes(dir_ / "in" / "hopper.jpg");
+    fs::create_directories(dir_ / "damaged");
+    luma::test::WriteFileBytes(dir_ / "damaged" / "cut.jpg", jpeg.substr(0, jpeg.size() / 3));
+    const TConvertRun r = RunConvert("-q --format png --output " + Q(dir_ / "out") + " " + Q(dir_ / "damaged"),
+                                     dir_ / "config");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("  Warning: the source's data is damaged (Corrupt JPEG data: premature end of data segment)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("0 converted, 0 copied, 0 renamed, 0 skipped, 0 failed, 1 from damaged data"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(PeerSize(dir_ / "out" / "filename_01.png").empty());
+}
+
 TEST_F(CliConvert, DryRunTouchesNothingAndUsageErrorsGiveTwo) {
     const TConvertRun dry = RunConvert("--dry-run --no-rename --format png --case upper --output " + Q(dir_ / "out") +
                                            " " + Q(dir_ / "in" / "hopper.jpg"),
