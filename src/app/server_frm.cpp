@@ -123,6 +123,7 @@ void TServerFrm::BuildControls() {
     wide("&Initial Folder (for example: /public_html/photos)", txtHostDirName);
     grid->addWidget(Caption("Firewall", cboFirewall, this), row++, 0, 1, 3);
     auto* firewallRow = new QHBoxLayout;
+    firewallRow->setSpacing(6);
     firewallRow->addWidget(cboFirewall, 1);
     firewallRow->addWidget(btnEditFirewalls);
     grid->addLayout(firewallRow, row++, 0, 1, 3);

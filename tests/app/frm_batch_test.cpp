@@ -265,15 +265,17 @@ private Q_SLOTS:
         w->AddFiles(MakeImages(1, ".png"));
         std::vector<TUpload> uploads;
         w->UploadFiles = Recorder(uploads);
+        // The wizard is gone once the click returns: only its address is kept.
         QWidget* wizard = nullptr;
         test::WhenModalShows([&wizard](QWidget& dialog) {
-            wizard = &dialog;
-            if (auto* thumbnails = qobject_cast<TfrmWebThumbnailWizard*>(&dialog); thumbnails && thumbnails->UploadFiles)
+            if (auto* thumbnails = qobject_cast<TfrmWebThumbnailWizard*>(&dialog); thumbnails && thumbnails->UploadFiles) {
+                wizard = thumbnails;
                 thumbnails->UploadFiles({"/site/pictures.html", "/site/tn_pic0.jpg"});
+            }
             dialog.close();
         });
         QTest::mouseClick(w->btnThumbnails, Qt::LeftButton);
-        QVERIFY(qobject_cast<TfrmWebThumbnailWizard*>(wizard) != nullptr);
+        QVERIFY(wizard != nullptr);
         QCOMPARE(uploads.size(), size_t{1});
         QCOMPARE(uploads[0].owner, wizard);
         QCOMPARE(uploads[0].files, (std::vector<std::string>{"/site/pictures.html", "/site/tn_pic0.jpg"}));
