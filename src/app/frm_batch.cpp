@@ -90,6 +90,7 @@ TfrmBatch::TfrmBatch(TUserPrompt& prompt, TChooser& chooser, const std::string& 
     Wire();
     // Position and size from "forminfo.ini" (the state is kept); else centred.
     if (!RestoreWidgetPlacement(*this, kFormName, true, false)) CenterWidget(*this);
+    UploadFiles = DefaultUploadStarter(prompt_, chooser_);
     flow_->Start();
     ShowList();
 }
@@ -101,6 +102,8 @@ TfrmBatch::~TfrmBatch() {
 }
 
 bool TfrmBatch::RunInProgress() const { return worker_ && worker_->Running(); }
+
+const std::vector<std::string>& TfrmBatch::OutputFiles() const { return worker_->Run().OutputFiles; }
 
 void TfrmBatch::Wire() {
     connect(btnNext, &QPushButton::clicked, this, &TfrmBatch::btnNextClick);
@@ -116,6 +119,7 @@ void TfrmBatch::Wire() {
     connect(btnMoveDown, &QToolButton::clicked, this, &TfrmBatch::btnMoveDownClick);
     connect(btnCancelProcess, &QPushButton::clicked, this, &TfrmBatch::btnCancelProcessClick);
     connect(btnOpenDestination, &QPushButton::clicked, this, &TfrmBatch::btnOpenDestinationClick);
+    connect(btnUploadFiles, &QPushButton::clicked, this, &TfrmBatch::btnUploadFilesClick);
     connect(btnBrowseFolder, &QPushButton::clicked, this, &TfrmBatch::btnBrowseFolderClick);
     connect(lblHelp, &QLabel::linkActivated, this, &TfrmBatch::lblHelpClick);
     connect(lvFiles, &QTreeWidget::itemSelectionChanged, this, &TfrmBatch::lvFilesSelectionChange);
@@ -323,6 +327,10 @@ void TfrmBatch::btnOpenDestinationClick() {
     if (!folder.empty()) ShellOpenFile(folder, "", "", TShowCommand::Normal, prompt_);
 }
 
+void TfrmBatch::btnUploadFilesClick() {
+    if (UploadFiles && !RunInProgress()) UploadFiles(this, OutputFiles());
+}
+
 void TfrmBatch::btnBrowseFolderClick() {
     const std::string current = StdStr(txtOutputFolder->text());
     std::error_code ec;
@@ -383,6 +391,9 @@ void TfrmBatch::lvFilesDblClick() {
 
 void TfrmBatch::btnThumbnailsClick() {
     TfrmWebThumbnailWizard wizard(prompt_, chooser_, settings_.LastUsedFolder, list_.FullPaths(), this);
+    wizard.UploadFiles = [this, &wizard](const std::vector<std::string>& files) {
+        if (UploadFiles) UploadFiles(&wizard, files);
+    };
     wizard.exec();
 }
 

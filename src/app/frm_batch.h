@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ts_ftp_upload.h"
 #include "batch/settings_file.h"
 #include "batch/source_list.h"
 #include "batch/wizard_flow.h"
@@ -63,6 +64,11 @@ public:
     // The list operations of the step-1 buttons, keys and drops (list order kept).
     void AddFile(const std::string& fullPath);
     void AddFiles(const std::vector<std::string>& fullPaths);
+    // The last run's destination paths, one per file it went through, in list order.
+    const std::vector<std::string>& OutputFiles() const;
+
+    // Publishes files ("Upload Files..." here and in the thumbnail wizard); tests record it.
+    TUploadStarter UploadFiles;
 
     // --- the top and bottom bands ---
     QLabel* imgIcon = nullptr;
@@ -149,6 +155,7 @@ public Q_SLOTS:
     void btnMoveDownClick();
     void btnCancelProcessClick();
     void btnOpenDestinationClick();
+    void btnUploadFilesClick();
     void btnBrowseFolderClick();
     void lblHelpClick();
     void lvFilesSelectionChange();

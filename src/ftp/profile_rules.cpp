@@ -1,5 +1,6 @@
 #include "ftp/profile_rules.h"
 
+#include <charconv>
 #include <cstddef>
 #include <string_view>
 
@@ -108,5 +109,40 @@ std::string FirewallServerLabel(int firewallType) {
 }
 
 bool FirewallSocksControlsEnabled(int firewallType) { return firewallType != ftProxy; }
+
+namespace {
+
+// The whole text as a decimal number (an optional sign, then digits), like a string-to-integer
+// conversion; nullopt when it is not one or does not fit.
+std::optional<long long> DecimalValue(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    // from_chars takes a minus sign but not a plus sign.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return std::nullopt;
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<int> ProfilePortNumber(const std::string& port) {
+    const std::optional<long long> value = DecimalValue(port);
+    if (!value || *value < 1 || *value > 65535) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+bool CheckProfilePort(const std::string& port, TUserPrompt& prompt) {
+    if (ProfilePortNumber(port)) return true;
+    const std::string text = DecimalValue(port)
+                                 ? port + " is not a valid port number: a port is a number from 1 to 65535."
+                                 : "'" + port + "' is not a valid integer value.";
+    prompt.MessageBox(kApplicationTitle, text, TMsgIcon::Error, TMsgButtons::OK);
+    return false;
+}
 
 }  // namespace luma

@@ -2,6 +2,7 @@
 // The rules of the profile list and the profile and firewall editors that do not depend on a
 // toolkit: name checks, the messages and questions, and where the list selection goes.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,11 @@ bool ConfirmRemoveFirewall(const std::string& name, TUserPrompt& prompt);
 // password, save password, port) are enabled.
 std::string FirewallServerLabel(int firewallType);
 bool FirewallSocksControlsEnabled(int firewallType);
+
+// A profile's Port as the control port: a decimal number from 1 to 65535, else nullopt.
+std::optional<int> ProfilePortNumber(const std::string& port);
+// Before the transfer window opens: false, after an error message, when port is not a decimal
+// number ("'x' is not a valid integer value.") or not a port number.
+bool CheckProfilePort(const std::string& port, TUserPrompt& prompt);
 
 }  // namespace luma

@@ -2,6 +2,7 @@
 
 #include "ftp/transfer_mode.h"
 #include "util/paths.h"
+#include "util/user_prompt.h"
 
 namespace luma {
 
@@ -18,6 +19,11 @@ std::optional<std::size_t> TPublishList::Remove(std::size_t index) {
     paths_.erase(paths_.begin() + static_cast<std::ptrdiff_t>(index));
     if (paths_.empty()) return std::nullopt;
     return index > 0 ? index - 1 : 0;
+}
+
+bool ConfirmRemoveFromPublishList(const std::string& path, TUserPrompt& prompt) {
+    const std::string text = "Do you really want to delete \"" + path + "\" from the publish list?";
+    return prompt.MessageBox(kApplicationTitle, text, TMsgIcon::Question, TMsgButtons::YesNo) == TMsgResult::Yes;
 }
 
 TUploadLists SplitByTransferMode(const std::vector<std::string>& paths,

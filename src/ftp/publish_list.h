@@ -8,6 +8,8 @@
 
 namespace luma {
 
+class TUserPrompt;
+
 class TPublishList {
 public:
     // Appends path unless it names a file already listed (SameFile); returns the index of the
@@ -32,6 +34,9 @@ struct TUploadLists {
 
     std::size_t Count() const { return text.size() + binary.size(); }
 };
+
+// Asks whether the entry path is to be removed from the publish list; true on Yes.
+bool ConfirmRemoveFromPublishList(const std::string& path, TUserPrompt& prompt);
 
 // Each path into the text or the binary list by IsBinaryFile, keeping the order of paths.
 TUploadLists SplitByTransferMode(const std::vector<std::string>& paths,

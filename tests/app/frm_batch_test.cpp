@@ -20,9 +20,11 @@
 #include <fstream>
 
 #include "app/frm_batch.h"
+#include "app/frm_web_thumbnail_wizard.h"
 #include "app/qt_text.h"
 #include "app/widget_placement.h"
 #include "formats/image_component.h"
+#include "modal.h"
 #include "recording_chooser.h"
 #include "screenshot.h"
 #include "util/paths.h"
@@ -56,6 +58,16 @@ QStringList Captions(const QTreeWidget* list) {
     QStringList names;
     for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
     return names;
+}
+
+// What "Upload Files..." was handed.
+struct TUpload {
+    QWidget* owner = nullptr;
+    std::vector<std::string> files;
+};
+
+TUploadStarter Recorder(std::vector<TUpload>& uploads) {
+    return [&uploads](QWidget* owner, const std::vector<std::string>& files) { uploads.push_back({owner, files}); };
 }
 
 }  // namespace
@@ -232,9 +244,41 @@ private Q_SLOTS:
             QVERIFY(!out.IO().Aborting);
             QCOMPARE(out.ImageBuffer().Width(), 450);
         }
+        // "Upload Files..." publishes the run's outputs, in list order, over this window.
+        std::vector<TUpload> uploads;
+        w->UploadFiles = Recorder(uploads);
+        QTest::mouseClick(w->btnUploadFiles, Qt::LeftButton);
+        QCOMPARE(uploads.size(), size_t{1});
+        QCOMPARE(uploads[0].owner, static_cast<QWidget*>(w.get()));
+        QCOMPARE(uploads[0].files.size(), size_t{3});
+        for (size_t i = 0; i < 3; ++i) {
+            QVERIFY(fs::equivalent(uploads[0].files[i],
+                                   root_ / "out" / ("filename_0" + std::to_string(i + 1) + ".jpg")));
+        }
         QTest::mouseClick(w->btnFinish, Qt::LeftButton);
         QCOMPARE(w->pages->currentIndex(), 0);
         QCOMPARE(w->btnFinish->text(), QStr("Convert Now"));
+    }
+
+    void thumbnailWizardPublishesOverItself() {
+        auto w = NewWindow();
+        w->AddFiles(MakeImages(1, ".png"));
+        std::vector<TUpload> uploads;
+        w->UploadFiles = Recorder(uploads);
+        // The wizard is gone once the click returns: only its address is kept.
+        QWidget* wizard = nullptr;
+        test::WhenModalShows([&wizard](QWidget& dialog) {
+            if (auto* thumbnails = qobject_cast<TfrmWebThumbnailWizard*>(&dialog); thumbnails && thumbnails->UploadFiles) {
+                wizard = thumbnails;
+                thumbnails->UploadFiles({"/site/pictures.html", "/site/tn_pic0.jpg"});
+            }
+            dialog.close();
+        });
+        QTest::mouseClick(w->btnThumbnails, Qt::LeftButton);
+        QVERIFY(wizard != nullptr);
+        QCOMPARE(uploads.size(), size_t{1});
+        QCOMPARE(uploads[0].owner, wizard);
+        QCOMPARE(uploads[0].files, (std::vector<std::string>{"/site/pictures.html", "/site/tn_pic0.jpg"}));
     }
 
     void cancelledRunLeavesUploadOff() {

@@ -96,6 +96,41 @@ TEST(ProfileRulesTest, FirewallTypeControls) {
     }
 }
 
+TEST(ProfileRulesTest, PortBeforeTheTransferWindow) {
+    struct Case {
+        std::string port;
+        std::optional<int> number;
+        std::string message;  // empty: no message
+    };
+    const std::string range = " is not a valid port number: a port is a number from 1 to 65535.";
+    const Case cases[] = {
+        {"21", 21, ""},
+        {"+990", 990, ""},
+        {"65535", 65535, ""},
+        {"0021", 21, ""},
+        {"0", std::nullopt, "0" + range},
+        {"-21", std::nullopt, "-21" + range},
+        {"65536", std::nullopt, "65536" + range},
+        {"99999999999999999999", std::nullopt, "'99999999999999999999' is not a valid integer value."},
+        {"", std::nullopt, "'' is not a valid integer value."},
+        {"+-21", std::nullopt, "'+-21' is not a valid integer value."},
+        {" 21", std::nullopt, "' 21' is not a valid integer value."},
+        {"2l", std::nullopt, "'2l' is not a valid integer value."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProfilePortNumber(c.port), c.number) << c.port;
+        TRecordingPrompt prompt;
+        EXPECT_EQ(CheckProfilePort(c.port, prompt), c.message.empty()) << c.port;
+        if (c.message.empty()) {
+            EXPECT_TRUE(prompt.messages.empty()) << c.port;
+        } else {
+            ASSERT_EQ(prompt.messages.size(), 1u) << c.port;
+            EXPECT_EQ(prompt.messages[0].text, c.message);
+            EXPECT_EQ(prompt.messages[0].icon, TMsgIcon::Error);
+        }
+    }
+}
+
 using FirewallChoiceTest = test::SettingsFolderTest;
 
 TEST_F(FirewallChoiceTest, ChoicesAndTheWarningForARemovedFirewall) {
