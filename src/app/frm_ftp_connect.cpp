@@ -159,7 +159,6 @@ void TfrmFTPConnect::BuildControls() {
     pbProgress->setTextVisible(false);
 
     btnUpload = Button("&Upload Files Here", "btnUpload");
-    btnUpload->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     btnUpload->setToolTip(QStr("Send the files to the folder shown"));
     btnCancelUpload = Button("Cancel Upload", "btnCancelUpload");
     btnCancel = Button("Cancel", "btnCancel");
