@@ -192,7 +192,7 @@ struct TFtpControl::TShared : TFtpSessionSink {
             // disconnected, when OnDone arrives. Other losses are left to the next operation.
             if (result.code == kFtpAborted && !stopRequested.load()) {
                 reconnecting = true;
-                session->Connect();
+                session->Reconnect();  // in the same folder: the next upload goes where this one went
                 reconnecting = false;
             }
             if (!session->Connected())

@@ -310,7 +310,7 @@ bool LosesConnection(CURLcode code) {
 
 }  // namespace
 
-TFtpResult TFtpSession::Perform(const std::string& url) {
+TFtpResult TFtpSession::Perform(const std::string& url, bool readsFolder) {
     CURL* curl = handle_->curl;
     CURLM* multi = handle_->multi;
     if (!curl || !multi) return {CURLE_OUT_OF_MEMORY, "The connection could not be set up."};
@@ -339,7 +339,9 @@ TFtpResult TFtpSession::Perform(const std::string& url) {
     alive_ = !LosesConnection(code) && curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
              socket != CURL_SOCKET_BAD;
     curl_multi_remove_handle(multi, curl);
-    remotePath_ = handle_->remotePath;
+    // A fresh login reads the server's start folder; only logging in and changing folders move
+    // RemotePath, so a connection made again under another operation keeps the folder in use.
+    if (readsFolder) remotePath_ = handle_->remotePath;
     EndOperation();
     if (code == CURLE_OK) return {};
     std::string text = handle_->errorBuffer[0] ? handle_->errorBuffer : curl_easy_strerror(code);
@@ -357,9 +359,14 @@ TFtpResult TFtpSession::Command(const std::string& command, const std::string& w
     handle_->watchText.clear();
     curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, commands.get());
-    TFtpResult result = Perform(UrlFor("", true));
+    const std::string folder = remotePath_;
+    TFtpResult result = Perform(UrlFor("", true), thenPwd);
     handle_->watchWord.clear();
-    if (result.Ok() && handle_->watchCode >= 400) return {CURLE_QUOTE_ERROR, handle_->watchText};
+    if (result.Ok() && handle_->watchCode >= 400) {
+        // Refused: the PWD after it names the server's working folder, which need not be ours.
+        remotePath_ = folder;
+        return {CURLE_QUOTE_ERROR, handle_->watchText};
+    }
     return result;
 }
 
@@ -376,7 +383,12 @@ void TFtpSession::EndOperation() {
 
 TFtpResult TFtpSession::Connect() {
     curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
-    return Perform(UrlFor("", true));
+    return Perform(UrlFor("", true), true);
+}
+
+TFtpResult TFtpSession::Reconnect() {
+    curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+    return Perform(UrlFor("", true), false);
 }
 
 TFtpResult TFtpSession::ChangeFolder(const std::string& path) { return Command("CWD " + path, "CWD", true); }

@@ -62,6 +62,8 @@ public:
 
     // Logs in and reads the start folder into RemotePath.
     TFtpResult Connect();
+    // Logs in again after the connection was closed, keeping RemotePath.
+    TFtpResult Reconnect();
     // Changes to path and reads the server's name for it into RemotePath.
     TFtpResult ChangeFolder(const std::string& path);
     TFtpResult MakeFolder(const std::string& path);
@@ -78,7 +80,8 @@ public:
     struct THandle;
 
 private:
-    TFtpResult Perform(const std::string& url);
+    // readsFolder: RemotePath becomes the folder named by the server's last PWD reply.
+    TFtpResult Perform(const std::string& url, bool readsFolder = false);
     // Closes a live connection with QUIT, waiting at most replyTimeoutSeconds for the answer.
     void Close(long replyTimeoutSeconds);
     TFtpResult Command(const std::string& command, const std::string& word, bool thenPwd);

@@ -234,10 +234,12 @@ TEST_F(FtpControlTest, FoldersAreMadeChangedAndUploadedInto) {
     EXPECT_EQ(CountCommands("DELE"), 0);
 }
 
-TEST_F(FtpControlTest, AnAbortedUploadLeavesTheControlIdleForTheNext) {
+TEST_F(FtpControlTest, AnAbortedUploadLeavesTheControlIdleForTheNextInTheSameFolder) {
     TLoopbackFtpServer server;
+    fs::create_directories(server.Home() / "www");
     TFtpControl& control = Make(server.Port());
     ASSERT_EQ(Connect(control).code, 0);
+    ASSERT_EQ(Run([&] { control.ChangeFolder("/www"); }).code, 0);
     const std::string bytes = RandomBytes(std::size_t{20} << 20, 7);
     test::WriteFileBytes(local_ / "big.jpg", bytes);
     onProgress_ = [&](int64_t, int64_t) {
@@ -248,10 +250,12 @@ TEST_F(FtpControlTest, AnAbortedUploadLeavesTheControlIdleForTheNext) {
     EXPECT_EQ(aborted.code, kFtpAborted);
     EXPECT_EQ(control.State(), kFtpStateIdle);
     EXPECT_EQ(disconnects_, 0);
+    // The abort closed the connection; the one made again stays in the folder.
+    EXPECT_EQ(control.RemotePath(), "/www");
 
     const TDone again = Run([&] { control.UploadFile((local_ / "big.jpg").string(), tmBinary); });
     ASSERT_EQ(again.code, 0) << again.text;
-    EXPECT_EQ(test::ReadFileBytes(server.Home() / "big.jpg"), bytes);
+    EXPECT_TRUE(test::ReadFileBytes(server.Home() / "www" / "big.jpg") == bytes);
     // Aborting while idle touches nothing.
     control.AbortTransfer();
     EXPECT_EQ(Run([&] { control.RefreshView(); }).code, 0);
@@ -261,17 +265,24 @@ TEST_F(FtpControlTest, ADroppedSessionFailsTheFileAndTheNextOneStillArrives) {
     TFtpServerOptions options;
     options.dropAfterBytes = 100000;
     TLoopbackFtpServer server(options);
+    fs::create_directories(server.Home() / "www");
     TFtpControl& control = Make(server.Port());
     ASSERT_EQ(Connect(control).code, 0);
+    ASSERT_EQ(Run([&] { control.ChangeFolder("/www"); }).code, 0);
     test::WriteFileBytes(local_ / "big.jpg", RandomBytes(1 << 20, 1));
     test::WriteFileBytes(local_ / "small.jpg", "small");
+    test::WriteFileBytes(local_ / "tiny.jpg", "tiny");
     const TDone dropped = Run([&] { control.UploadFile((local_ / "big.jpg").string(), tmBinary); });
     EXPECT_TRUE(dropped.code == 55 || dropped.code == 56) << dropped.code << " " << dropped.text;
     EXPECT_EQ(control.State(), 0);
     EXPECT_EQ(disconnects_, 1);
-    const TDone next = Run([&] { control.UploadFile((local_ / "small.jpg").string(), tmBinary); });
-    EXPECT_EQ(next.code, 0) << next.text;
-    EXPECT_EQ(test::ReadFileBytes(server.Home() / "small.jpg"), "small");
+    // The next files log in again and still go into the folder in use.
+    for (const char* name : {"small.jpg", "tiny.jpg"}) {
+        const TDone next = Run([&] { control.UploadFile((local_ / name).string(), tmBinary); });
+        EXPECT_EQ(next.code, 0) << next.text;
+        EXPECT_TRUE(fs::exists(server.Home() / "www" / name)) << name;
+    }
+    EXPECT_EQ(control.RemotePath(), "/www");
 }
 
 TEST_F(FtpControlTest, AFrozenServerEndsInATimeoutAndTheControlLetsGoAtOnce) {
