@@ -189,7 +189,17 @@ void SetText(TImgSettings& s, const std::string& v) {
     s.UseTextWatermark = true;
     s.WatermarkText = v;
 }
+// A value that is well formed but cannot be used, with the reason to show.
+class TUnusableValue : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
 void SetImage(TImgSettings& s, const std::string& v) {
+    // Found missing only while converting, it would be a log line per file and a run that
+    // "succeeds" without the watermark asked for.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(v, ec)) throw TUnusableValue("--image: '" + v + "' is not a readable file");
     s.UseImageWatermark = true;
     s.WatermarkImage = v;
 }
@@ -305,6 +315,8 @@ std::string ApplyEdits(TImgSettings& s, const TParsedConvert& parsed) {
     for (const auto& [edit, value] : parsed.Edits) {
         try {
             edit(s, value);
+        } catch (const TUnusableValue& unusable) {
+            return unusable.what();
         } catch (const std::invalid_argument&) {
             return "bad value '" + value + "'";
         }

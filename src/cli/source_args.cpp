@@ -27,6 +27,11 @@ bool CollectSources(const char* command, const std::vector<std::string>& inputs,
             };
             finder.RunSearch();
         } else if (fs::exists(input, ec)) {
+            if (!fs::is_regular_file(input, ec)) {
+                std::fprintf(stderr, "lumatrans-cli %s: '%s' is not a regular file (a pipe, device or socket)\n",
+                             command, input.c_str());
+                return false;
+            }
             if (!IsAcceptedImageFile(input)) {
                 std::fprintf(stderr, "lumatrans-cli %s: skipping '%s': not a BMP, JPEG, GIF, PCX, PNG or TIFF file\n",
                              command, input.c_str());

@@ -32,15 +32,19 @@ struct TFdCloser {
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO would otherwise wait for a writer for ever. Only regular files
+    // are read (a FIFO, device or socket never ends or is no picture).
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw EFileStreamError(ErrorText("Cannot open file", fileName, errno));
     TFdCloser closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw EFileStreamError(ErrorText("Cannot open file", fileName, errno));
     if (S_ISDIR(st.st_mode)) throw EFileStreamError(ErrorText("Cannot open file", fileName, EISDIR));
+    if (!S_ISREG(st.st_mode))
+        throw EFileStreamError("Cannot open file \"" + fileName + "\". It is not a regular file");
 
     std::vector<uint8_t> data;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
     uint8_t chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);

@@ -2,6 +2,7 @@
 // decoder; usage errors, dry runs and failure counting.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,31 @@ TEST_F(CliConvert, ADamagedSourceIsConvertedWithAWarningAndCountsAsAFailure) {
     EXPECT_FALSE(PeerSize(dir_ / "out" / "filename_01.png").empty());
 }
 
+// Only regular files are read: a pipe named like a picture never hangs the run. A watermark image
+// that is not there stops the run before it starts.
+TEST_F(CliConvert, PipesAreRefusedAndAMissingWatermarkIsAUsageError) {
+    fs::create_directories(dir_ / "mixed");
+    fs::copy_file(dir_ / "in" / "hopper.jpg", dir_ / "mixed" / "hopper.jpg");
+    ASSERT_EQ(::mkfifo((dir_ / "mixed" / "pipe.jpg").c_str(), 0600), 0);
+    const TConvertRun named = RunConvert("-q --output " + Q(dir_ / "out") + " " + Q(dir_ / "mixed" / "pipe.jpg"),
+                                         dir_ / "config");
+    EXPECT_EQ(named.status, 2) << named.out;
+    EXPECT_NE(named.out.find("is not a regular file"), std::string::npos) << named.out;
+    const TConvertRun found = RunConvert("-q --output " + Q(dir_ / "out") + " " + Q(dir_ / "mixed"), dir_ / "config");
+    EXPECT_EQ(found.status, 1) << found.out;
+    EXPECT_NE(found.out.find("It is not a regular file"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("1 converted, 0 copied, 0 renamed, 0 skipped, 1 failed"), std::string::npos) << found.out;
+
+    const TConvertRun noImage = RunConvert("--image " + Q(dir_ / "logo.png") + " --output " + Q(dir_ / "out2") + " " +
+                                               Q(dir_ / "in" / "hopper.jpg"),
+                                           dir_ / "config");
+    EXPECT_EQ(noImage.status, 2) << noImage.out;
+    EXPECT_NE(noImage.out.find("--image: '" + (dir_ / "logo.png").string() + "' is not a readable file"),
+              std::string::npos)
+        << noImage.out;
+    EXPECT_FALSE(fs::exists(dir_ / "out2"));
+}
+
 TEST_F(CliConvert, DryRunTouchesNothingAndUsageErrorsGiveTwo) {
     const TConvertRun dry = RunConvert("--dry-run --no-rename --format png --case upper --output " + Q(dir_ / "out") +
                                            " " + Q(dir_ / "in" / "hopper.jpg"),
@@ -117,10 +143,11 @@ TEST_F(CliConvert, SavedPresetIsUsedByTheNextRun) {
 // Each option that sets a single field stores that field's key when the preset is saved.
 TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
     struct Case {
-        const char* args;
+        std::string args;
         const char* key;
         const char* stored;
     };
+    const std::string logo = Q(luma::test::TestDataDir() / "png" / "basn2c08.png");
     const Case cases[] = {
         {"--format png", "ImgFormat", "4"},
         {"--format jpeg", "ImgFormat", "1"},
@@ -142,7 +169,7 @@ TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
         {"--underline", "TextFontUnderline", "1"},
         {"--text-color '#102030'", "TextFontColor", "3153936"},  // red in the low byte
         {"--text-position top-center", "TextPosition", "1"},
-        {"--image x.png --no-image", "UseImageWatermark", "0"},
+        {"--image " + logo + " --no-image", "UseImageWatermark", "0"},
         {"--image-position center", "ImagePosition", "3"},
     };
     luma::test::TempDir dir;
