@@ -186,13 +186,17 @@ std::string EnsureFolderMessage(const std::string& path) {
 
 bool EnsureFolder(const std::string& path, TUserPrompt& prompt) {
     if (IsFolder(path)) return true;
+    std::string reason = "the folder name is empty";
     if (!path.empty()) {
         std::error_code ec;
         fs::create_directories(path, ec);
         if (IsFolder(path)) return true;
+        // create_directories reports no error when the last part exists as a file.
+        reason = ec ? ec.message() : std::generic_category().message(ENOTDIR);
     }
-    prompt.MessageBox("Could Not Create Output Folder", EnsureFolderMessage(path), TMsgIcon::Warning,
-                      TMsgButtons::OK);
+    // The message's character hint is seldom the cause; the system's reason follows it.
+    prompt.MessageBox("Could Not Create Output Folder", EnsureFolderMessage(path) + "\n\nReason: " + reason,
+                      TMsgIcon::Warning, TMsgButtons::OK);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "support/test_support.h"
 #include "util/recording_prompt.h"
@@ -76,7 +77,7 @@ TEST(Paths, EnsureFolderCreatesMissingLevelsSilently) {
     EXPECT_TRUE(prompt.messages.empty());
 }
 
-void ExpectCreateFolderWarning(const TRecordingPrompt& prompt, const std::string& path) {
+void ExpectCreateFolderWarning(const TRecordingPrompt& prompt, const std::string& path, const std::string& reason) {
     ASSERT_EQ(prompt.messages.size(), 1u);
     const auto& m = prompt.messages[0];
     EXPECT_EQ(m.caption, "Could Not Create Output Folder");
@@ -85,16 +86,21 @@ void ExpectCreateFolderWarning(const TRecordingPrompt& prompt, const std::string
     EXPECT_EQ(m.text, "The Folder: \n\n" + path +
                           "\n\ndoes not exist and could not be created.\n\n"
                           "Please check that the path name does not contain the following characters:\n\n"
-                          "/ * ? \" < > |");
+                          "/ * ? \" < > |\n\nReason: " + reason);
 }
 
 TEST(Paths, EnsureFolderWarnsWhenCreationFails) {
     TempDir dir;
     WriteFileBytes(dir / "file", "x");
-    for (const std::string& path : {(dir / "file" / "sub").string(), (dir / "file").string(), std::string()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "file" / "sub").string(), "Not a directory"},
+        {(dir / "file").string(), "Not a directory"},
+        {std::string(), "the folder name is empty"},
+    };
+    for (const auto& [path, reason] : cases) {
         TRecordingPrompt prompt;
         EXPECT_FALSE(EnsureFolder(path, prompt)) << path;
-        ExpectCreateFolderWarning(prompt, path);
+        ExpectCreateFolderWarning(prompt, path, reason);
     }
 }
 
@@ -107,7 +113,7 @@ TEST(Paths, EnsureFolderWarnsUnderNonWritableParent) {
     TRecordingPrompt prompt;
     const std::string path = (parent / "new" / "deep").string();
     EXPECT_FALSE(EnsureFolder(path, prompt));
-    ExpectCreateFolderWarning(prompt, path);
+    ExpectCreateFolderWarning(prompt, path, "Permission denied");
 }
 
 TEST(Paths, SameFileIsTheFileSystemsAnswer) {
