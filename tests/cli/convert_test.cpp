@@ -34,6 +34,7 @@ std::string PeerSize(const fs::path& file) {
 class CliConvert : public ::testing::Test {
 protected:
     void SetUp() override {
+        LUMA_NEEDS_TESTDATA();
         if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is not installed";
         const fs::path data = luma::test::TestDataDir();
         fs::create_directories(dir_ / "in");
@@ -142,6 +143,7 @@ TEST_F(CliConvert, SavedPresetIsUsedByTheNextRun) {
 
 // Each option that sets a single field stores that field's key when the preset is saved.
 TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
+    LUMA_NEEDS_TESTDATA();
     struct Case {
         std::string args;
         const char* key;

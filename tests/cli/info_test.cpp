@@ -32,6 +32,7 @@ TRun RunCli(const std::string& args) {
 std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 TEST(CliInfo, ReportsWhatTheReadFound) {
+    LUMA_NEEDS_TESTDATA();
     const auto file = luma::test::TestDataDir() / "bmp" / "pal8os2.bmp";
     const TRun r = RunCli("info " + Quote(file));
     EXPECT_EQ(r.status, 0) << r.out;
@@ -43,6 +44,7 @@ TEST(CliInfo, ReportsWhatTheReadFound) {
 }
 
 TEST(CliInfo, AlphaAndJpegFields) {
+    LUMA_NEEDS_TESTDATA();
     const TRun png = RunCli("info " + Quote(luma::test::TestDataDir() / "png" / "basn6a08.png"));
     EXPECT_EQ(png.status, 0);
     EXPECT_NE(png.out.find("Alpha: yes\n"), std::string::npos) << png.out;
@@ -53,6 +55,7 @@ TEST(CliInfo, AlphaAndJpegFields) {
 }
 
 TEST(CliInfo, ExitStatus) {
+    LUMA_NEEDS_TESTDATA();
     const auto good = Quote(luma::test::TestDataDir() / "bmp" / "rgb24.bmp");
     const auto corrupt = Quote(luma::test::TestDataDir() / "bmp" / "reallybig.bmp");
     struct Case {
@@ -82,6 +85,7 @@ TEST(CliInfo, ExitStatus) {
 }
 
 TEST(CliInfo, AFailedReadSaysWhy) {
+    LUMA_NEEDS_TESTDATA();
     // A header that claims more pixels than the budget allows, and a file that is not there.
     const TRun big = RunCli("info " + Quote(luma::test::TestDataDir() / "bmp" / "reallybig.bmp"));
     EXPECT_EQ(big.status, 1);

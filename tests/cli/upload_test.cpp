@@ -32,6 +32,7 @@ std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
 class CliUpload : public ::testing::Test {
 protected:
     void SetUp() override {
+        LUMA_NEEDS_TESTDATA();
         fs::create_directories(dir_ / "in");
         for (const char* file : {"jpeg/hopper.jpg", "png/basn2c08.png"}) {
             fs::copy_file(luma::test::TestDataDir() / file, dir_ / "in" / fs::path(file).filename());

@@ -288,6 +288,7 @@ const char* const kMustFail[] = {
 };
 
 TEST(BmpRead, ConformanceFiles) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path dir = test::TestDataDir() / "bmp";
     if (!fs::exists(dir)) GTEST_SKIP() << "no test data";
     int compared = 0;
@@ -335,6 +336,7 @@ TEST(BmpRead, ConformanceFiles) {
 }
 
 TEST(BmpRead, EveryPrefixOfAFileIsReadSafely) {
+    LUMA_NEEDS_TESTDATA();
     // Cut files at every length: the reader may fail or decode part, but never reads outside the
     // data (checked by the sanitizer build) and never reports a partial plain image as read.
     const fs::path dir = test::TestDataDir() / "bmp";

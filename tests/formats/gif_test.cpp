@@ -124,6 +124,7 @@ TEST_F(GifTest, TransparencyRoundTripsAsAlpha) {
 }
 
 TEST_F(GifTest, KeepsTheSignatureReadAndTheComments) {
+    LUMA_NEEDS_TESTDATA();
     TImageIO io;
     io.LoadFromFile((test::TestDataDir() / "gif" / "gif87a.gif").string());
     ASSERT_FALSE(io.Aborting);
@@ -143,6 +144,7 @@ TEST_F(GifTest, KeepsTheSignatureReadAndTheComments) {
 }
 
 TEST_F(GifTest, PicksTheWantedImageAndCountsThemAll) {
+    LUMA_NEEDS_TESTDATA();
     const auto file = (test::TestDataDir() / "gif" / "animation-multi-image.gif").string();
     TImageIO first;
     first.LoadFromFile(file);
@@ -167,6 +169,7 @@ TEST_F(GifTest, PicksTheWantedImageAndCountsThemAll) {
 }
 
 TEST_F(GifTest, FailuresSetAbortingWithoutTouchingTheImage) {
+    LUMA_NEEDS_TESTDATA();
     TImageIO io;
     test::MakePaletteBlocks(io.Image(), 5, 4, 3);
     const std::vector<TRGB> before = test::Pixels(io.Image());
@@ -209,6 +212,7 @@ TEST_F(GifTest, FailuresSetAbortingWithoutTouchingTheImage) {
 // Every file of the corpus loads without a crash; where the reference decode means the same as
 // our reader, the pixels (and the transparent pixels) match exactly.
 TEST_F(GifTest, ReadsTheCorpus) {
+    LUMA_NEEDS_TESTDATA();
     // Files whose reference differs by design: code sizes above 9 are unusable data here, and a
     // file without any colour table reads black where peers invent a palette.
     const std::set<std::string> differentByDesign = {"issue_2811.gif", "max-codes.gif", "no_palette.gif",

@@ -26,6 +26,7 @@ TEST(ImageComponent, FreshComponent) {
 }
 
 TEST(ImageComponent, LoadFillsTheSurfaceAndNotifies) {
+    LUMA_NEEDS_TESTDATA();
     TImageComponent c;
     int changes = 0;
     c.OnImageChange = [&] { ++changes; };
@@ -87,6 +88,7 @@ TEST(ImageComponent, SaveConvertsTheComponentsOwnImage) {
 }
 
 TEST(ImageComponent, AssignCopiesParametersAndImage) {
+    LUMA_NEEDS_TESTDATA();
     TImageComponent a, b;
     a.LoadImageFile((test::TestDataDir() / "png" / "basn6a08.png").string());
     ASSERT_FALSE(a.IO().Aborting);

@@ -69,6 +69,7 @@ TEST(ImageIODispatch, ExtensionTables) {
 }
 
 TEST(ImageIOLoad, UpperCaseJpegNameGoesToTheJpegReader) {
+    LUMA_NEEDS_TESTDATA();
     test::TempDir tmp;
     CopyAs(Data("jpeg/hopper.jpg"), tmp / "PHOTO.JPG");
     TImageIO io;
@@ -80,6 +81,7 @@ TEST(ImageIOLoad, UpperCaseJpegNameGoesToTheJpegReader) {
 }
 
 TEST(ImageIOLoad, FailuresKeepThePreviousImageAndThrowNothing) {
+    LUMA_NEEDS_TESTDATA();
     test::TempDir tmp;
     CopyAs(Data("jpeg/hopper.jpg"), tmp / "photo.jpeg.bak");
     CopyAs(Data("gif/chi.gif"), tmp / "really-a-gif.png");
@@ -115,6 +117,7 @@ TEST(ImageIOLoad, FailuresKeepThePreviousImageAndThrowNothing) {
 }
 
 TEST(ImageIOLoad, AlphaPlaneHandOverAndRemoval) {
+    LUMA_NEEDS_TESTDATA();
     TImageIO io;
     io.LoadFromFile(Data("png/basn6a08.png").string());
     ASSERT_FALSE(io.Aborting);
@@ -126,6 +129,7 @@ TEST(ImageIOLoad, AlphaPlaneHandOverAndRemoval) {
 }
 
 TEST(ImageIOLoad, ParametersCarryOverAndPerFileInfoIsCleared) {
+    LUMA_NEEDS_TESTDATA();
     TImageIO io;
     auto& p = io.Params();
     p.JpegQuality = 55;
@@ -149,6 +153,7 @@ TEST(ImageIOLoad, ParametersCarryOverAndPerFileInfoIsCleared) {
 }
 
 TEST(ImageIOLoad, ProgressEndsAtHundredAndFinishSignalsOnce) {
+    LUMA_NEEDS_TESTDATA();
     TImageIO io;
     std::vector<int32_t> seen;
     int finished = 0;
@@ -246,6 +251,7 @@ TEST(ImageIOSave, ChangedIptcGoesIntoTheApp13Marker) {
 }
 
 TEST(ImageIOLoad, App13WithoutIptcLeavesTheListEmpty) {
+    LUMA_NEEDS_TESTDATA();
     // This file's APP13 marker holds another vendor's block, not IPTC records.
     TImageIO io;
     io.Params().IptcInfo.AddString(2, 5, "from before");
@@ -389,6 +395,7 @@ TEST(ImageIOHooks, NewRecordsCopyTheGlobalSlots) {
 
 // Nobody installs coders here: the slots hold the library's own from the start.
 TEST(ImageIOHooks, LzwTiffReadsWithoutInstallingCoders) {
+    LUMA_NEEDS_TESTDATA();
     TImageIO lzw;
     lzw.LoadFromFile(Data("tiff/hopper_lzw.tif").string());
     ASSERT_FALSE(lzw.Aborting);

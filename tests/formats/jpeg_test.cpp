@@ -174,6 +174,7 @@ TEST(JpegMarkers, KeptWithinTheirByteBudget) {
 }
 
 TEST(JpegReader, GrayFileReadsAsEqualChannelsAndAColourWriteAfterItStaysGray) {
+    LUMA_NEEDS_TESTDATA();
     const auto gray = Decode(ReadJpeg, test::ReadBytes(test::TestDataDir() / "jpeg/hopper_gray.jpg"));
     ASSERT_FALSE(gray->aborting);
     EXPECT_EQ(1, gray->params.JpegColorSpace);
@@ -317,6 +318,7 @@ std::vector<std::pair<int, size_t>> ListMarkers(const std::vector<uint8_t>& jpeg
 }
 
 TEST(JpegMarkers, KeptOnReadAndWrittenBackWithOneFreshJfifHeader) {
+    LUMA_NEEDS_TESTDATA();
     const auto first = Decode(ReadJpeg, test::ReadBytes(test::TestDataDir() / "jpeg/hopper.jpg"));
     ASSERT_FALSE(first->aborting);
     // hopper.jpg: JFIF header (dropped) and a comment.
@@ -543,6 +545,7 @@ std::unique_ptr<test::TDecoded> DecodeReference(const std::filesystem::path& png
 }
 
 TEST(JpegCorpus, EveryFileLoadsAndMatchesItsReference) {
+    LUMA_NEEDS_TESTDATA();
     // Files without a usable reference, and what this reader does with them.
     const std::map<std::string, std::string> expectedFailures = {
         {"monkey12.jpg", "12-bit samples: the 8-bit library refuses them"},

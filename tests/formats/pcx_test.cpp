@@ -136,6 +136,7 @@ TEST(PcxTest, WriteThenReadGivesThePixelsBack) {
 }
 
 TEST(PcxTest, FourPlanesReadAsFourBitsAndWriteAsOnePlane) {
+    LUMA_NEEDS_TESTDATA();
     TImageIO io;
     io.LoadFromFile((test::TestDataDir() / "pcx" / "tiny.pcx").string());
     ASSERT_FALSE(io.Aborting);
@@ -194,6 +195,7 @@ TEST(PcxTest, RunsCrossPlaneLinesAndStopAtTheEndOfTheData) {
 }
 
 TEST(PcxTest, ReadsTheCorpus) {
+    LUMA_NEEDS_TESTDATA();
     // pil184.pcx: the reference takes the window origin into account the same way; test-bpp1 and
     // CGA_BW are 1-bit files whose bits we take as they stand (1 = white), as the reference does.
     const auto dir = test::TestDataDir() / "pcx";

@@ -203,6 +203,7 @@ TEST(PngWriter, PaletteSizeFollowsBitsPerSample) {
 }
 
 TEST(PngResolution, PhysChunkBothWays) {
+    LUMA_NEEDS_TESTDATA();
     struct Case {
         int32_t dpiX, dpiY;  // written
         int32_t readX, readY;
@@ -275,6 +276,7 @@ TEST(PngReader, OversizedHeadersFailBeforeAllocating) {
 }
 
 TEST(PngReader, InterlacedOneBitEqualsItsTwin) {
+    LUMA_NEEDS_TESTDATA();
     const auto plain = Decode(ReadPng, test::ReadBytes(test::TestDataDir() / "png/basn0g01.png"));
     const auto interlaced = Decode(ReadPng, test::ReadBytes(test::TestDataDir() / "png/basi0g01.png"));
     ASSERT_FALSE(plain->aborting);
@@ -284,6 +286,7 @@ TEST(PngReader, InterlacedOneBitEqualsItsTwin) {
 }
 
 TEST(PngReader, SixteenBitRgbReadsAsEightBitAndWritesEightBit) {
+    LUMA_NEEDS_TESTDATA();
     const auto d = Decode(ReadPng, test::ReadBytes(test::TestDataDir() / "png/basn2c16.png"));
     ASSERT_FALSE(d->aborting);
     EXPECT_EQ(16, d->params.BitsPerSample);
@@ -295,6 +298,7 @@ TEST(PngReader, SixteenBitRgbReadsAsEightBitAndWritesEightBit) {
 }
 
 TEST(PngFailures, WriterErrorsAndShortWrites) {
+    LUMA_NEEDS_TESTDATA();
     TImageBuffer empty;
     TIOParamsVals params = WriteParams(8, 3);
     try {
@@ -357,6 +361,7 @@ std::map<std::string, std::string> ExpectedFailures() {
 }
 
 TEST(PngCorpus, EveryFileLoadsAndMatchesItsReference) {
+    LUMA_NEEDS_TESTDATA();
     // Documented differences from the corpus and its references:
     // - invalid files this reader decodes: the damage is in a chunk it never reads (only IHDR,
     //   PLTE, tRNS, pHYs, IDAT and IEND are read), so the image data itself is intact;

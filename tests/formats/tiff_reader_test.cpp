@@ -60,6 +60,7 @@ const TKnownDifference* FindDifference(const std::string& name) {
 // Every file loads without crashing; where it reads and a reference exists, the pixels match it
 // (4-bit gray is shifted left by 4 where the reference scales by 17; JPEG within 2 levels).
 TEST_F(TiffReader, CorpusMatchesReferenceDecodes) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path dir = TestDataDir() / "tiff";
     if (!fs::exists(dir)) GTEST_SKIP() << "no test data";
     int compared = 0;
@@ -110,6 +111,7 @@ TEST_F(TiffReader, CorpusMatchesReferenceDecodes) {
 
 // A few files per feature must read at all (the corpus loop above only compares those that do).
 TEST_F(TiffReader, RepresentativeFilesRead) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path dir = TestDataDir() / "tiff";
     if (!fs::exists(dir)) GTEST_SKIP() << "no test data";
     struct Row {
@@ -156,6 +158,7 @@ TEST_F(TiffReader, RepresentativeFilesRead) {
 
 // Files the suites mark invalid, and others outside what the reader decodes, fail cleanly.
 TEST_F(TiffReader, RejectsWhatItCannotRead) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path dir = TestDataDir() / "tiff";
     if (!fs::exists(dir)) GTEST_SKIP() << "no test data";
     for (const char* file : {"hopper_bigtiff.tif", "seek_too_large.tif", "libtiff_segfault.tif",
@@ -519,6 +522,7 @@ bool LibtiffDecode(const fs::path& file, const fs::path& scratch, TImageIO& out)
 }
 
 TEST_F(TiffReader, ReadsWhatLibtiffToolsWrite) {
+    LUMA_NEEDS_TESTDATA();
     if (!HaveTool("tiffcp")) GTEST_SKIP() << "tiffcp (libtiff-tools) not installed";
     TempDir tmp;
     const fs::path dir = TestDataDir() / "tiff";
@@ -599,6 +603,7 @@ TEST_F(TiffReader, ReadsRawFaxWrappedByFax2tiff) {
 }
 
 TEST_F(TiffReader, ReadsWhatImageMagickWrites) {
+    LUMA_NEEDS_TESTDATA();
     if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick not installed";
     TempDir tmp;
     const fs::path src = TestDataDir() / "tiff" / "hopper.tif";
@@ -643,6 +648,7 @@ namespace {
 // With TiffAdjustOrientation every orientation of the same fax comes out like the upright one (the
 // suite's eight files were scanned apart, so a few edge pixels differ; unturned, a sixth do).
 TEST_F(TiffReader, AdjustOrientationTurnsPagesUpright) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path dir = TestDataDir() / "tiff";
     if (!fs::exists(dir / "g4_orientation_1.tif")) GTEST_SKIP() << "no test data";
     TImageIO upright;

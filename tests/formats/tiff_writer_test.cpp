@@ -93,6 +93,7 @@ std::vector<uint8_t> Write(const TImageBuffer& image, TIOParamsVals& params, boo
 // --- parameter rewrites (the format's edge cases) ------------------------------------------
 
 TEST_F(TiffWriter, FourBitPaletteRewriteHas48ColorMapValues) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path file = TestDataDir() / "tiff" / "flower-palette-04.tif";
     if (!fs::exists(file)) GTEST_SKIP() << "no test data";
     TImageIO io;
@@ -116,6 +117,7 @@ TEST_F(TiffWriter, FourBitPaletteRewriteHas48ColorMapValues) {
 }
 
 TEST_F(TiffWriter, LzwRgbRewriteUsesPredictor) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path file = TestDataDir() / "tiff" / "hopper_lzw.tif";
     if (!fs::exists(file)) GTEST_SKIP() << "no test data";
     TImageIO io;
@@ -132,6 +134,7 @@ TEST_F(TiffWriter, LzwRgbRewriteUsesPredictor) {
 }
 
 TEST_F(TiffWriter, Group4FaxRewriteIsWhiteIsZero) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path file = TestDataDir() / "tiff" / "hopper_g4.tif";
     if (!fs::exists(file)) GTEST_SKIP() << "no test data";
     TImageIO io;
@@ -149,6 +152,7 @@ TEST_F(TiffWriter, Group4FaxRewriteIsWhiteIsZero) {
 }
 
 TEST_F(TiffWriter, GrayJpegBecomesEightBitBlackIsZero) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path file = TestDataDir() / "jpeg" / "hopper_gray.jpg";
     TImageIO io;
     if (fs::exists(file)) {
@@ -175,6 +179,7 @@ TEST_F(TiffWriter, GrayJpegBecomesEightBitBlackIsZero) {
 }
 
 TEST_F(TiffWriter, SixteenBitRgbIsWrittenAsEightBit) {
+    LUMA_NEEDS_TESTDATA();
     const fs::path file = TestDataDir() / "tiff" / "rgb-3c-16b.tiff";
     if (!fs::exists(file)) GTEST_SKIP() << "no test data";
     TImageIO io;

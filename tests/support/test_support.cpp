@@ -16,6 +16,11 @@ std::filesystem::path SourceDir() { return LUMA_SOURCE_DIR; }
 
 std::filesystem::path TestDataDir() { return LUMA_TESTDATA_DIR; }
 
+bool HaveTestData() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(TestDataDir() / "MANIFEST.md", ec);
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumatest-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");

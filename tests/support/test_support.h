@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by every test program: where the test data lives and scratch folders.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,21 @@ std::filesystem::path SourceDir();
 
 // The public conformance images beside the project (read-only).
 std::filesystem::path TestDataDir();
+
+// Whether the shared conformance corpus is there (a clone of this repository alone lacks it).
+bool HaveTestData();
+
+// At the start of a test (or a fixture's SetUp) that reads the corpus: without the corpus the test
+// is skipped with one message, or fails when the environment variable CI is set (there the
+// corpus must be present).
+#define LUMA_NEEDS_TESTDATA()                                                                          \
+    do {                                                                                               \
+        if (!::luma::test::HaveTestData()) {                                                           \
+            if (std::getenv("CI") != nullptr) FAIL() << "the shared test corpus is missing: "         \
+                                                     << ::luma::test::TestDataDir();                   \
+            GTEST_SKIP() << "the shared test corpus is not here: " << ::luma::test::TestDataDir();     \
+        }                                                                                              \
+    } while (false)
 
 // A fresh empty folder removed when the object goes out of scope.
 class TempDir {
