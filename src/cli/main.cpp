@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/library_versions.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arg == "--version") {
-        std::printf("lumatrans-cli %s\n", LUMATRANS_VERSION);
+        std::printf("lumatrans-cli %s\n%s", LUMATRANS_VERSION, luma::cli::LibraryVersions().c_str());
         return 0;
     }
     for (const auto& command : kCommands) {
