@@ -7,6 +7,9 @@
 
 namespace luma::cli {
 
+// A usage error: one line naming what is wrong, then where the help is; returns 2.
+int UsageError(const char* command, const std::string& error);
+
 struct TCommand {
     const char* Name;
     const char* Summary;

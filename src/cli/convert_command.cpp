@@ -84,10 +84,7 @@ private:
     int32_t overall_ = 0, overallMax_ = 0, file_ = 0;
 };
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "lumatrans-cli convert: %s\n\n%s", error.c_str(), kConvertUsage);
-    return 2;
-}
+int Usage(const std::string& error) { return UsageError("convert", error); }
 
 }  // namespace
 

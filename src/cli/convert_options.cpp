@@ -64,11 +64,17 @@ const char* const kConvertUsage =
 
 namespace {
 
+// A value an option does not take; what() says which values it takes.
+class TBadValue : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
 int32_t Number(const std::string& text, int32_t low, int32_t high) {
     int32_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        throw std::invalid_argument(text);
+        throw TBadValue("a number from " + std::to_string(low) + " to " + std::to_string(high));
     }
     return value;
 }
@@ -78,7 +84,9 @@ int32_t Choice(const std::string& text, const std::string_view (&names)[N]) {
     for (size_t i = 0; i < N; ++i) {
         if (text == names[i]) return static_cast<int32_t>(i);
     }
-    throw std::invalid_argument(text);
+    std::string valid = "one of ";
+    for (size_t i = 0; i < N; ++i) valid += (i > 0 ? ", " : "") + std::string(names[i]);
+    throw TBadValue(valid);
 }
 
 constexpr std::string_view kFormats[] = {"bmp", "jpg", "gif", "pcx", "png", "tif", "same"};
@@ -108,7 +116,8 @@ TFieldValue ColorValue(const std::string& v) {
     if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
     uint32_t rgb = 0;
     const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
-    if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size()) throw std::invalid_argument(v);
+    if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size())
+        throw TBadValue("a colour written RRGGBB or #RRGGBB");
     // RRGGBB as written on the web; stored with red in the low byte.
     return static_cast<int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
@@ -156,14 +165,18 @@ constexpr TFieldOption kFieldOptions[] = {
 using TRecordEdit = void (*)(TImgSettings&, const std::string&);
 
 void SetSize(TImgSettings& s, const std::string& v) {
-    const size_t x = v.find('x');
-    if (x == std::string::npos) {
-        s.ImgResize = Choice(v, kSizes);
-        return;
+    try {
+        const size_t x = v.find('x');
+        if (x == std::string::npos) {
+            s.ImgResize = Choice(v, kSizes);
+            return;
+        }
+        s.ImgWidth = Number(v.substr(0, x), 1, 20000);
+        s.ImgHeight = Number(v.substr(x + 1), 1, 20000);
+        s.ImgResize = scCustom;
+    } catch (const TBadValue&) {
+        throw TBadValue("small, medium, large, handheld, none, or WIDTHxHEIGHT from 1x1 to 20000x20000");
     }
-    s.ImgWidth = Number(v.substr(0, x), 1, 20000);
-    s.ImgHeight = Number(v.substr(x + 1), 1, 20000);
-    s.ImgResize = scCustom;
 }
 void SetColors(TImgSettings& s, const std::string& v) {
     for (size_t i = 0; i < std::size(kColors); ++i) {
@@ -172,7 +185,11 @@ void SetColors(TImgSettings& s, const std::string& v) {
             return;
         }
     }
-    s.ImgCustomColors = Number(v, 2, 16700000);
+    try {
+        s.ImgCustomColors = Number(v, 2, 16700000);
+    } catch (const TBadValue&) {
+        throw TBadValue("none, 24, 256, 16, bw-ordered, bw-threshold, or a colour count from 2 to 16700000");
+    }
     s.ImgColors = ccCustom;
 }
 void SetRename(TImgSettings& s, const std::string& v) {
@@ -300,25 +317,27 @@ TParsedConvert ParseConvertArgs(const std::vector<std::string>& args) {
                 return parsed;
             }
             if (field && field->FixedValue) {
-                parsed.Edits.emplace_back(FieldEdit(*field), field->FixedValue);
+                parsed.Edits.push_back({FieldEdit(*field), field->FixedValue, a});
                 continue;
             }
             const std::string* v = value();
             if (!v) return parsed;
-            parsed.Edits.emplace_back(field ? FieldEdit(*field) : TSettingsEdit(record->Edit), *v);
+            parsed.Edits.push_back({field ? FieldEdit(*field) : TSettingsEdit(record->Edit), *v, a});
         }
     }
     return parsed;
 }
 
 std::string ApplyEdits(TImgSettings& s, const TParsedConvert& parsed) {
-    for (const auto& [edit, value] : parsed.Edits) {
+    for (const TSettingsOptionEdit& edit : parsed.Edits) {
         try {
-            edit(s, value);
+            edit.Edit(s, edit.Value);
         } catch (const TUnusableValue& unusable) {
             return unusable.what();
+        } catch (const TBadValue& bad) {
+            return "bad value '" + edit.Value + "' for " + edit.Option + " (" + bad.what() + ")";
         } catch (const std::invalid_argument&) {
-            return "bad value '" + value + "'";
+            return "bad value '" + edit.Value + "' for " + edit.Option;
         }
     }
     return {};

@@ -26,9 +26,16 @@ struct TConvertOptions {
 // for a bad value.
 using TSettingsEdit = std::function<void(TImgSettings&, const std::string&)>;
 
+// One settings option of the command line, applied after the preset is read.
+struct TSettingsOptionEdit {
+    TSettingsEdit Edit;
+    std::string Value;
+    std::string Option;  // as written, for the error message
+};
+
 struct TParsedConvert {
     TConvertOptions Options;
-    std::vector<std::pair<TSettingsEdit, std::string>> Edits;
+    std::vector<TSettingsOptionEdit> Edits;
     std::string Error;  // non-empty: usage error
     bool Help = false;
 };

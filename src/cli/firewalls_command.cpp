@@ -16,10 +16,7 @@ namespace luma::cli {
 
 namespace {
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "lumatrans-cli firewalls: %s\n\n%s", error.c_str(), kFirewallsUsage);
-    return 2;
-}
+int Usage(const std::string& error) { return UsageError("firewalls", error); }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "lumatrans-cli firewalls: %s\n", message.c_str());

@@ -151,27 +151,18 @@ int RunInfo(const std::vector<std::string>& args) {
         if (!optionsDone && a == "--") {
             optionsDone = true;
         } else if (!optionsDone && a == "--index") {
-            if (i + 1 >= args.size()) {
-                std::fputs("lumatrans-cli info: --index needs a number\n", stderr);
-                return 2;
-            }
+            if (i + 1 >= args.size()) return UsageError("info", "--index needs a number");
             const std::string& v = args[++i];
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), index);
-            if (ec != std::errc() || end != v.data() + v.size() || index < 0) {
-                std::fprintf(stderr, "lumatrans-cli info: bad --index value '%s'\n", v.c_str());
-                return 2;
-            }
+            if (ec != std::errc() || end != v.data() + v.size() || index < 0)
+                return UsageError("info", "bad --index value '" + v + "' (a number from 0)");
         } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "lumatrans-cli info: unknown option '%s'\n\n%s", a.c_str(), kInfoUsage);
-            return 2;
+            return UsageError("info", "unknown option '" + a + "'");
         } else {
             files.push_back(a);
         }
     }
-    if (files.empty()) {
-        std::fputs(kInfoUsage, stderr);
-        return 2;
-    }
+    if (files.empty()) return UsageError("info", "no FILE given");
     bool allRead = true;
     for (size_t i = 0; i < files.size(); ++i) {
         if (i > 0) std::fputc('\n', stdout);

@@ -17,10 +17,7 @@ namespace luma::cli {
 
 namespace {
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "lumatrans-cli profiles: %s\n\n%s", error.c_str(), kProfilesUsage);
-    return 2;
-}
+int Usage(const std::string& error) { return UsageError("profiles", error); }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "lumatrans-cli profiles: %s\n", message.c_str());

@@ -267,10 +267,7 @@ TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
     return o;
 }
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "lumatrans-cli thumbs: %s\n\n%s", error.c_str(), kThumbsUsage);
-    return 2;
-}
+int Usage(const std::string& error) { return UsageError("thumbs", error); }
 
 // The progress step on a terminal: one overwritten status line when standard error is a terminal.
 class TTerminalThumbView final : public TThumbView {

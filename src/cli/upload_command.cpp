@@ -23,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "lumatrans-cli upload: %s\n\n%s", error.c_str(), kUploadUsage);
-    return 2;
-}
+int Usage(const std::string& error) { return UsageError("upload", error); }
 
 bool IsFile(const std::string& path) {
     std::error_code ec;

@@ -188,3 +188,34 @@ TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// A usage error is one line that names the option, the value and what it takes, then the hint.
+TEST(CliUsageErrors, OneLineNamingTheOptionTheValueAndTheValidValues) {
+    struct Case {
+        const char* command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"convert --format webp x.jpg", "bad value 'webp' for --format (one of bmp, jpg, gif, pcx, png, tif, same)"},
+        {"convert --quality 0 x.jpg", "bad value '0' for --quality (a number from 1 to 100)"},
+        {"convert --size 10y x.jpg",
+         "bad value '10y' for --size (small, medium, large, handheld, none, or WIDTHxHEIGHT from 1x1 to 20000x20000)"},
+        {"convert --text-color red x.jpg", "bad value 'red' for --text-color (a colour written RRGGBB or #RRGGBB)"},
+        {"convert --bogus", "unknown option '--bogus'"},
+        {"info", "no FILE given"},
+        {"info --index -1 x.jpg", "bad --index value '-1' (a number from 0)"},
+    };
+    luma::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string command = std::string(c.command).substr(0, std::string(c.command).find(' '));
+        const TConvertRun r = luma::test::RunCommand("LUMATRANS_CONFIG_DIR=" + Q(dir / "config") + " " +
+                                                     Q(LUMA_CLI_PATH) + " " + c.command + " 2>&1");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "lumatrans-cli " + command + ": " + c.line + "\nTry 'lumatrans-cli " + command + " --help'.\n");
+    }
+}
+
+}  // namespace
