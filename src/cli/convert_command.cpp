@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -36,14 +37,32 @@ namespace {
 namespace fs = std::filesystem;
 
 // Prints the run's page to the terminal.
+// Quiet, only the lines that report a problem are shown: a file that failed, a source with damaged
+// data, a missing watermark image.
+bool ReportsAProblem(const std::string& line) {
+    return line.find("Failed") != std::string::npos || line.starts_with("  Warning:") ||
+           line.find("NOT FOUND") != std::string::npos;
+}
+
 class TTerminalView final : public TBatchView {
 public:
-    explicit TTerminalView(bool showProgress) : showProgress_(showProgress) {}
+    TTerminalView(bool showProgress, bool quiet) : showProgress_(showProgress), quiet_(quiet) {}
     ~TTerminalView() override { ClearBar(); }
 
     void SetStepName(const std::string&) override {}
     void SetProgressText(const std::string&) override {}
     void AppendLog(const std::string& line) override {
+        if (quiet_) {
+            // A problem line is shown under the line that names its file.
+            if (!ReportsAProblem(line)) {
+                fileLine_ = line.starts_with("Loading Image: ") ? line : std::string();
+                return;
+            }
+            if (!fileLine_.empty()) Print(std::exchange(fileLine_, {}));
+        }
+        Print(line);
+    }
+    void Print(const std::string& line) {
         ClearBar();
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
@@ -80,6 +99,8 @@ private:
     }
 
     bool showProgress_;
+    bool quiet_;
+    std::string fileLine_;  // quiet: the file being converted, until a problem line shows it
     bool barShown_ = false;
     int32_t overall_ = 0, overallMax_ = 0, file_ = 0;
 };
@@ -148,7 +169,7 @@ int RunConvert(const std::vector<std::string>& args) {
     TTerminalPrompt prompt(std::cin, std::cerr, false);
     if (!preset.OutFolderSame && !EnsureFolder(preset.OutFolderName, prompt)) return 1;
 
-    TTerminalView view(!o.Quiet && isatty(STDERR_FILENO));
+    TTerminalView view(!o.Quiet && isatty(STDERR_FILENO), o.Quiet);
     TBatchRun run(view);
     run.Jobs = o.Jobs;
     run.Draft = o.Draft;

@@ -31,7 +31,8 @@ const char* const kConvertUsage =
     "                           Names, the log and the output list keep the list order.\n"
     "  --draft                  faster: let JPEG decode at a reduced scale that still covers the\n"
     "                           size box before resampling (changes pixels; off by default)\n"
-    "  -q, --quiet              no progress bar\n"
+    "  -q, --quiet              no progress bar and no per-file lines: only the files that failed\n"
+    "                           or came from damaged data, and the closing summary\n"
     "  --upload PROFILE         afterwards send the files the run wrote (converted, copied or\n"
     "                           renamed; not skipped or failed ones) to the FTP server of that\n"
     "                           stored profile, as `lumatrans-cli upload` does\n"
@@ -46,7 +47,7 @@ const char* const kConvertUsage =
     "  --rename STEM, --no-rename\n"
     "  --suffix K               1digit, 2digit, 3digit, letters, ddmmyy, mmddyy, ddmm or mmdd\n"
     "  --case C                 keep, lower or upper\n"
-    "  --output DIR, --same-folder\n"
+    "  -o, --output DIR, --same-folder\n"
     "  --existing P             skip, overwrite or overwrite-unless-original\n"
     "  --text TEXT, --no-text   text watermark\n"
     "  --font NAME, --font-size N, --bold, --italic, --underline, --text-color RRGGBB\n"
@@ -228,7 +229,7 @@ struct TRecordOption {
 
 constexpr TRecordOption kRecordOptions[] = {
     {"--size", SetSize},     {"--colors", SetColors}, {"--rename", SetRename},
-    {"--output", SetOutput}, {"--text", SetText},     {"--image", SetImage},
+    {"--output", SetOutput}, {"-o", SetOutput},       {"--text", SetText},     {"--image", SetImage},
 };
 
 // The edit of a one-field option: the parsed value goes into the field through its table row.
