@@ -12,9 +12,13 @@ namespace {
 constexpr double kCoordLimit = 4'000'000.0;
 constexpr size_t kMaxSaveLevels = 1024;
 
+// Clamps, and snaps to whole pixels what the frame's 0.01 mm rounding moved by a hair, so
+// edges meant to be sharp stay sharp.
 double Clamp(double v) {
     if (!std::isfinite(v)) return 0.0;
-    return std::clamp(v, -kCoordLimit, kCoordLimit);
+    v = std::clamp(v, -kCoordLimit, kCoordLimit);
+    const double whole = std::nearbyint(v);
+    return std::fabs(v - whole) < 1.0 / 32 ? whole : v;
 }
 
 double Scale(const TMetaXform& x) { return std::sqrt(std::fabs(x.Det())); }
