@@ -13,7 +13,7 @@
 #include "formats/image_io.h"
 #include "formats/metafile.h"
 #include "formats/safe_output.h"
-#include "metafile_writer.h"
+#include "support/metafile_writer.h"
 #include "support/test_support.h"
 
 namespace luma {
