@@ -427,6 +427,80 @@ TEST(MetafileDrawing, TextPositionAndColour) {
     EXPECT_EQ(rest2, first);
 }
 
+TEST(MetafileDrawing, PathsFillRulesPiesAndMapping) {
+    auto brush = [](TEmfWriter& e, TColor color) -> TEmfWriter& {
+        return e.Rec(eCreateBrush, {1, 0, color, 0}).Rec(eSelectObject, {1}).Rec(eSelectObject, {kStock | 8});
+    };
+    // Two nested squares, both clockwise: even-odd leaves a hole, winding does not.
+    auto nested = [&](int mode) {
+        TEmfWriter e;
+        brush(e, kBlue).Rec(19, {mode}).Rec(91, {0, 0, 0, 0, 2, 8, 4, 4, (10 << 16) | 10, (10 << 16) | 90, (90 << 16) | 90,
+                                               (90 << 16) | 10, (30 << 16) | 30, (30 << 16) | 70, (70 << 16) | 70, (70 << 16) | 30});
+        return TPlayed(e.Bytes(100, 100), ftEMF).At(50, 50);
+    };
+    EXPECT_EQ(nested(1), clBtnFace);
+    EXPECT_EQ(nested(2), kBlue);
+
+    // A path: nothing is drawn until it is filled.
+    TEmfWriter path;
+    brush(path, kRed).Rec(59, {}).Rec(43, {10, 10, 50, 50}).Rec(60, {});
+    EXPECT_EQ(TPlayed(path.Bytes(100, 100), ftEMF).At(30, 30), clBtnFace);
+    path.Rec(62, {0, 0, 100, 100});
+    TPlayed filled(path.Bytes(100, 100), ftEMF);
+    EXPECT_EQ(filled.At(30, 30), kRed);
+    EXPECT_EQ(filled.At(55, 30), clBtnFace);
+
+    // A pie from 0 to 90 degrees, counter-clockwise: the upper right quarter.
+    TEmfWriter pie;
+    brush(pie, kGreen).Rec(47, {10, 10, 90, 90, 90, 50, 50, 10});
+    TPlayed p(pie.Bytes(100, 100), ftEMF);
+    EXPECT_EQ(p.At(65, 35), kGreen);
+    EXPECT_EQ(p.At(35, 35), clBtnFace);
+    EXPECT_EQ(p.At(65, 65), clBtnFace);
+
+    // Hundredths of a millimetre with y up: 1000 units are 37.8 pixels at 96 dpi.
+    TEmfWriter metric;
+    brush(metric, kRed).Rec(17, {3}).Rec(43, {0, 0, 1000, -1000});
+    TPlayed m(metric.Bytes(100, 100), ftEMF);
+    EXPECT_EQ(m.At(2, 2), kRed);
+    EXPECT_EQ(m.At(35, 35), kRed);
+    EXPECT_EQ(m.At(40, 20), clBtnFace);
+    EXPECT_EQ(m.At(20, 40), clBtnFace);
+}
+
+TEST(MetafileDrawing, HatchedAndPatternBrushes) {
+    // A cross hatch on an opaque background shows both colours; on a transparent one the
+    // picture's background shows between the lines.
+    for (int mode : {1, 2}) {
+        TEmfWriter e;
+        e.Rec(18, {mode}).Rec(25, {kGreen}).Rec(eCreateBrush, {1, 2, kRed, 4}).Rec(eSelectObject, {1})
+            .Rec(eSelectObject, {kStock | 8}).Rec(eRectangle, {0, 0, 41, 41});
+        TPlayed p(e.Bytes(50, 50), ftEMF);
+        int red = 0, other = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) (p.At(x, y) == kRed ? red : other) += p.At(x, y) == (mode == 2 ? kGreen : clBtnFace) || p.At(x, y) == kRed;
+        EXPECT_EQ(red + other, 1600) << mode;
+        EXPECT_EQ(red, 5 * 5 * 15) << mode;  // one row and one column of every 8 x 8 tile
+    }
+    // A 2 x 2 DIB pattern repeats from the picture's origin.
+    std::vector<uint8_t> bits;
+    const auto info = test::MakeDib(2, 2, [](int x, int y) -> uint32_t {
+        return y == 0 ? (x == 0 ? 0xFF0000u : 0x00FF00u) : (x == 0 ? 0x0000FFu : 0xFFFFFFu);
+    }, &bits);
+    std::vector<uint8_t> block = info;
+    block.insert(block.end(), bits.begin(), bits.end());
+    TEmfWriter e;
+    e.Rec(94, {1, 0, 32, 40, 72, static_cast<int64_t>(bits.size())}, block).Rec(eSelectObject, {1})
+        .Rec(eSelectObject, {kStock | 8}).Rec(eRectangle, {0, 0, 21, 21});
+    TPlayed p(e.Bytes(50, 50), ftEMF);
+    EXPECT_EQ(p.At(0, 0), kRed);
+    EXPECT_EQ(p.At(1, 0), kGreen);
+    EXPECT_EQ(p.At(0, 1), kBlue);
+    EXPECT_EQ(p.At(1, 1), clWhite);
+    EXPECT_EQ(p.At(10, 12), kRed);
+    EXPECT_EQ(p.At(25, 25), clBtnFace);
+}
+
 TEST(MetafileDrawing, PlaysOnSeveralThreadsAtOnce) {
     std::vector<uint8_t> logfont;
     for (int v : {-14, 0, 0, 0, 400}) Put32(logfont, static_cast<uint32_t>(v));
