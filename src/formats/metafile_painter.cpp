@@ -11,6 +11,7 @@ namespace {
 // Device coordinates are kept within what cairo's fixed-point paths hold.
 constexpr double kCoordLimit = 4'000'000.0;
 constexpr size_t kMaxSaveLevels = 1024;
+constexpr double kDashRange = 20'000.0;
 
 // Clamps, and snaps to whole pixels what the frame's 0.01 mm rounding moved by a hair, so
 // edges meant to be sharp stay sharp.
@@ -518,13 +519,22 @@ void TMetaPainter::SetPenStyle() {
         if (!ext && width > 1.5) dashes.clear();
         for (double& d : dashes) d *= unit;
     }
+    // Dashes finer than a pixel, or along lines reaching far beyond the picture, would cost
+    // millions of pieces for nothing visible: such lines are drawn solid.
     double total = 0;
-    for (double d : dashes) total += d;
+    for (double& d : dashes) {
+        d = std::max(d, 1.0);
+        total += d;
+    }
+    if (dashRange_ > kDashRange) total = 0;
     if (total > 0) cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0);
     else cairo_set_dash(cr_, nullptr, 0, 0);
 }
 
 void TMetaPainter::StrokeDevice(const TPath& path) {
+    dashRange_ = 0;
+    for (const TPathOp& op : path)
+        for (const TMetaPoint& p : op.p) dashRange_ = std::max({dashRange_, std::fabs(Clamp(p.x)), std::fabs(Clamp(p.y))});
     SetCairoColor(cr_, state_.pen.color);
     SetPenStyle();
     ApplyRop2();

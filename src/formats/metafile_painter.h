@@ -150,6 +150,7 @@ private:
     std::vector<TSaved> saved_;
     int32_t ignoredSaves_ = 0;
     TMetaObjectTable objects_;
+    double dashRange_ = 0;  // how far from the origin the path being stroked reaches
     bool inPath_ = false;
     TPath path_;
     std::map<std::tuple<std::string, bool, bool>, cairo_font_face_t*> fonts_;

@@ -23,8 +23,11 @@ namespace luma {
 
 namespace {
 
-// Largest character height drawn, in pixels (beyond it FreeType's work grows without use).
-constexpr double kMaxEm = 6000.0;
+// Largest character height drawn, in pixels (the picture is at most 2800 pixels high).
+constexpr double kMaxEm = 3000.0;
+// Above this size glyphs are filled as outlines, clipped to the picture, rather than rendered
+// whole into glyph images.
+constexpr double kOutlineEm = 256.0;
 
 std::string Utf8(const std::u32string& text) {
     std::string out;
@@ -275,7 +278,16 @@ void TMetaPainter::TextOut(TMetaPoint at, const std::u32string& text, std::span<
     }
     SetCairoColor(cr_, s.textColor);
     cairo_set_scaled_font(cr_, font);
-    if (!glyphs.empty()) cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    if (!glyphs.empty()) {
+        if (facts.em * widthScale > kOutlineEm || facts.em > kOutlineEm) {
+            cairo_new_path(cr_);
+            cairo_glyph_path(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr_);
+        } else {
+            cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+        }
+    }
     if (s.font.underline) band(facts.underlinePos, facts.underlinePos + facts.underlineThickness);
     if (s.font.strikeOut) {
         const double mid = -facts.ascent / 3;
