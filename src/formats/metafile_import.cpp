@@ -84,6 +84,21 @@ TMetafileImport ImportMetafileData(std::span<const uint8_t> file, int32_t width,
     params.DpiY = kScreenDpi;
     params.FreeColorMap();
 
+    // A WMF carrying an enhanced copy of itself is played from that copy.
+    std::vector<uint8_t> embedded;
+    TMetafileHeader played = header;
+    std::span<const uint8_t> records = file;
+    if (header.kind == TMetafileKind::Wmf) {
+        embedded = EmbeddedEmf(file, header);
+        TMetafileHeader inner;
+        std::string ignored;
+        if (!embedded.empty() && ParseMetafileHeader(embedded, inner, ignored) && inner.kind == TMetafileKind::Emf &&
+            inner.width > 0 && inner.height > 0) {
+            played = inner;
+            records = embedded;
+        }
+    }
+
     TPlayResult result;
     {
         cairo_t* cr = cairo_create(surface.surface);
@@ -91,9 +106,9 @@ TMetafileImport ImportMetafileData(std::span<const uint8_t> file, int32_t width,
         cairo_set_source_rgb(cr, (background & 0xFF) / 255.0, ((background >> 8) & 0xFF) / 255.0,
                              ((background >> 16) & 0xFF) / 255.0);
         cairo_paint(cr);
-        result = header.kind == TMetafileKind::Emf
-                     ? PlayEmf(file, header, cr, static_cast<int32_t>(w), static_cast<int32_t>(h), progress)
-                     : PlayWmf(file, header, cr, static_cast<int32_t>(w), static_cast<int32_t>(h), progress);
+        result = played.kind == TMetafileKind::Emf
+                     ? PlayEmf(records, played, cr, static_cast<int32_t>(w), static_cast<int32_t>(h), progress)
+                     : PlayWmf(records, played, cr, static_cast<int32_t>(w), static_cast<int32_t>(h), progress);
         cairo_destroy(cr);
     }
     cairo_surface_flush(surface.surface);

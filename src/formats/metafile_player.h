@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "formats/format_codec.h"
 #include "formats/io_failure.h"
@@ -26,6 +27,11 @@ TPlayResult PlayWmf(std::span<const uint8_t> file, const TMetafileHeader& header
                     int32_t width, int32_t height, TIOProgress& progress);
 TPlayResult PlayEmf(std::span<const uint8_t> file, const TMetafileHeader& header, cairo_t* cr,
                     int32_t width, int32_t height, TIOProgress& progress);
+
+// The enhanced metafile some writers embed in a WMF, in comment escapes ("WMFC"), joined from
+// its pieces; empty when there is none or its pieces do not add up. The recording system plays
+// that copy in place of the WMF records, and so does this player.
+std::vector<uint8_t> EmbeddedEmf(std::span<const uint8_t> file, const TMetafileHeader& header);
 
 // Text of the 8-bit records (Windows-1252) as code points.
 std::u32string AnsiToUtf32(std::span<const uint8_t> bytes);

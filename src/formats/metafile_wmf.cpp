@@ -327,6 +327,34 @@ std::u32string AnsiToUtf32(std::span<const uint8_t> bytes) {
     return out;
 }
 
+std::vector<uint8_t> EmbeddedEmf(std::span<const uint8_t> file, const TMetafileHeader& header) {
+    constexpr uint16_t kEscape = 0x0626;
+    constexpr uint16_t kComment = 0x000F;
+    constexpr uint32_t kWmfc = 0x43464D57u;  // "WMFC"
+    std::vector<uint8_t> emf;
+    uint64_t total = 0;
+    size_t pos = header.recordsBegin;
+    const size_t end = std::min(header.recordsEnd, file.size());
+    while (pos + 6 <= end) {
+        const uint64_t words = LoadLE32(file.data() + pos);
+        const uint16_t function = LoadLE16(file.data() + pos + 4);
+        if (words < 3 || words > (end - pos) / 2 || function == 0) break;
+        const std::span<const uint8_t> p = file.subspan(pos + 6, static_cast<size_t>(words) * 2 - 6);
+        if (function == kEscape && p.size() >= 38 && LoadLE16(p.data()) == kComment &&
+            LoadLE32(p.data() + 4) == kWmfc && LoadLE32(p.data() + 8) == 1) {
+            const uint32_t piece = LoadLE32(p.data() + 26);
+            const uint32_t size = LoadLE32(p.data() + 34);
+            if (piece > p.size() - 38 || size > file.size() || (total != 0 && size != total)) return {};
+            total = size;
+            emf.insert(emf.end(), p.begin() + 38, p.begin() + 38 + piece);
+            if (emf.size() > total) return {};
+        }
+        pos += static_cast<size_t>(words) * 2;
+    }
+    if (total == 0 || emf.size() != total) return {};
+    return emf;
+}
+
 TPlayResult PlayWmf(std::span<const uint8_t> file, const TMetafileHeader& header, cairo_t* cr,
                     int32_t width, int32_t height, TIOProgress& progress) {
     TWmfPlayer player(header, cr, width, height);
