@@ -5,11 +5,14 @@
 // most 5 % of the pixels may differ by more than 32 levels in a channel. The two renderers
 // antialias edges and rasterise text a little differently (the files here measure 3.75 %, all of
 // it along edges and in the letters); a misplaced, missing or wrongly coloured shape breaks the
-// limit at once.
+// limit at once. The badge holds a bitmap enlarged four times: we stretch it with square pixels,
+// as the recording system does, the drawing program smooths it; its limit is 8 % (7.40 %
+// measured; 5.78 % when smoothed as the drawing program does).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -76,8 +79,10 @@ std::vector<uint8_t> WithoutEscapes(const std::vector<uint8_t>& wmf) {
 
 TEST(MetafileFidelity, OfficeDrawingsMatchTheirReferenceRenders) {
     const auto dir = test::SourceDir() / "tests" / "formats" / "metafiles";
-    const std::string wmfText = test::ReadFileBytes(dir / "drawing.wmf");
-    const std::vector<uint8_t> wmf(wmfText.begin(), wmfText.end());
+    auto bytes = [&](const char* name) {
+        const std::string text = test::ReadFileBytes(dir / name);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
     struct Case {
         const char* what;
         std::string reference;
@@ -85,14 +90,17 @@ TEST(MetafileFidelity, OfficeDrawingsMatchTheirReferenceRenders) {
         int32_t type;
         double limit;
     };
-    const std::string emfText = test::ReadFileBytes(dir / "drawing.emf");
+    const std::vector<uint8_t> drawingWmf = bytes("drawing.wmf");
     const Case cases[] = {
-        {"emf", "drawing-emf-reference.png", {emfText.begin(), emfText.end()}, ftEMF, 5.0},
-        {"wmf (its enhanced copy)", "drawing-wmf-reference.png", wmf, ftWMF, 5.0},
+        {"drawing.emf", "drawing-emf-reference.png", bytes("drawing.emf"), ftEMF, 5.0},
+        {"drawing.wmf (its enhanced copy)", "drawing-wmf-reference.png", drawingWmf, ftWMF, 5.0},
         // The plain records: the text there has an opaque background (the writer sets no
         // background mode), which hides part of the shape behind it, as the recording system
         // draws it; the drawing program's render ignores that (11.25 % here, the band of text).
-        {"wmf records only", "drawing-wmf-reference.png", WithoutEscapes(wmf), ftWMF, 15.0},
+        {"drawing.wmf records only", "drawing-wmf-reference.png", WithoutEscapes(drawingWmf), ftWMF, 15.0},
+        {"badge.emf", "badge-emf-reference.png", bytes("badge.emf"), ftEMF, 8.0},
+        {"badge.wmf", "badge-wmf-reference.png", bytes("badge.wmf"), ftWMF, 8.0},
+        {"badge.wmf records only", "badge-wmf-reference.png", WithoutEscapes(bytes("badge.wmf")), ftWMF, 15.0},
     };
     for (const Case& c : cases) {
         TImageIO ours;
