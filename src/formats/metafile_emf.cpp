@@ -22,8 +22,9 @@
 //   mapper flags, brush origin, text justification: no effect on a 24-bit output here;
 // - palette records: the output is 24-bit, colours are used as given;
 // - flatten/widen path: cairo strokes and fills curves directly;
-// - region fills/frames/inversions, flood fills, the meta-region: region contents and the
-//   recording device's pixels are not kept;
+// - region fills/frames/inversions, flood fills, the meta-region, moving the clip region, and
+//   clip regions combined by union or exclusive-or: region contents and the recording
+//   device's pixels are not kept (the clip lives in cairo, which intersects and subtracts);
 // - PolyDraw, PolyTextOut, SmallTextOut, MaskBlt, PlgBlt, AlphaBlend, TransparentBlt,
 //   GradientFill: not found in the pictures this player was made for;
 // - everything unknown.

@@ -15,8 +15,9 @@
 // Skipped by size, and why:
 // - viewport origin/extent and the mapping mode: the output's placement owns the viewport, and
 //   these records describe the recording device, not the picture;
-// - region records (create is kept as a placeholder, select resets the clip), flood fills:
-//   they need the recording device's pixels or region content the player does not keep;
+// - region records (create is kept as a placeholder, select resets the clip), moving the clip
+//   region, flood fills: they need the recording device's pixels or region content the player
+//   does not keep (the clip lives in cairo, which cannot move it);
 // - palette records: the output is 24-bit, colours are used as given;
 // - old-style device-dependent BitBlt/StretchBlt with a bitmap, SetDIBitsToDevice: bitmaps of
 //   the recording device, rare since 16-bit Windows;
