@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev

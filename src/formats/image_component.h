@@ -65,6 +65,9 @@ public:
     // --- I/O (see TImageIO) ---
     void LoadImageFile(const std::string& fileName) { io_->LoadFromFile(fileName); }
     void SaveImageFile(const std::string& fileName) { io_->SaveToFile(fileName); }
+    void ImportMetafile(const std::string& fileName, int32_t width, int32_t height) {
+        io_->ImportMetafile(fileName, width, height);
+    }
     void SaveAsBMP(const std::string& fileName) { io_->SaveAsBMP(fileName); }
     void SaveAsJPEG(const std::string& fileName) { io_->SaveAsJPEG(fileName); }
     void SaveAsGIF(const std::string& fileName) { io_->SaveAsGIF(fileName); }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/metafile.h"
 #include "imaging/pixel_kind_convert.h"
 #include "imaging/plane_mask.h"
 
@@ -94,6 +95,7 @@ void TImageIO::FinishWork() {
 
 void TImageIO::LoadFromFile(const std::string& fileName) {
     const int32_t fileType = LoadFileTypeOf(fileName);
+    if (fileType == ftWMF || fileType == ftEMF) return ImportMetafile(fileName, -1, -1);
     BeginWork();
     if (fileType == ftNone) {
         params_.FileType = ftNone;
@@ -120,8 +122,40 @@ void TImageIO::LoadFromBytes(std::span<const uint8_t> data, int32_t fileType,
         Fail(TIOFailure::FormatNotAvailable);
         return;
     }
+    if (fileType == ftWMF || fileType == ftEMF) return ImportMetafileBytes(data, fileName, -1, -1);
     params_.ClearFileInfo();
     RunReader(*format, data, fileName);
+}
+
+void TImageIO::ImportMetafile(const std::string& fileName, int32_t width, int32_t height) {
+    if (width == 0 || height == 0) return;
+    std::vector<uint8_t> data;
+    try {
+        data = ReadWholeFile(fileName);
+    } catch (const EFileStreamError& e) {
+        Aborting = false;
+        Failure.Clear();
+        Failure.Set(TIOFailure::CannotOpen, e.what());
+        throw;
+    }
+    ImportMetafileBytes(data, fileName, width, height);
+}
+
+void TImageIO::ImportMetafileBytes(std::span<const uint8_t> data, const std::string& fileName,
+                                   int32_t width, int32_t height) {
+    if (width == 0 || height == 0) return;
+    Aborting = false;
+    Failure.Clear();
+    params_.ClearFileInfo();
+    TIOProgress progress = MakeProgress();
+    if (ImportMetafileData(data, width, height, *image_, params_, progress) != TMetafileImport::Drawn)
+        return;
+    params_.FileName = fileName;
+    if (host_ != nullptr) {
+        host_->HostSetDpi(params_.DpiX, params_.DpiY);
+        host_->HostImageChanged();
+    }
+    FinishWork();
 }
 
 void TImageIO::RunReader(const TFormatInfo& format, std::span<const uint8_t> data,

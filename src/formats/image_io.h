@@ -108,6 +108,12 @@ public:
 
     // Reads a file, the reader chosen by the extension.
     void LoadFromFile(const std::string& fileName);
+    // Imports a metafile (.wmf or .emf) at a requested size (see metafile.h; -1, -1 keeps the
+    // picture's own size, as LoadFromFile does). Its own sequence: Aborting False at the start;
+    // a file that cannot be read throws EFileStreamError, one that is not a metafile throws
+    // EInvalidGraphic, both with Aborting left False; a picture of size 0 or 1 sets Aborting and
+    // changes nothing else; a 0 in the request does nothing at all.
+    void ImportMetafile(const std::string& fileName, int32_t width, int32_t height);
     // Reads bytes already in memory with the reader of `fileType` (the load sequence minus the
     // file opening; FileName becomes `fileName`).
     void LoadFromBytes(std::span<const uint8_t> data, int32_t fileType,
@@ -128,6 +134,8 @@ public:
 
 private:
     TIOProgress MakeProgress();
+    void ImportMetafileBytes(std::span<const uint8_t> data, const std::string& fileName,
+                             int32_t width, int32_t height);
     void RunReader(const TFormatInfo& format, std::span<const uint8_t> data,
                    const std::string& fileName);
     void AfterJpegRead();

@@ -1,5 +1,6 @@
 // The format table: which reader and writer serve each format identifier. A row whose function
 // is null makes loads or saves of that format fail cleanly (Aborting, nothing read or created).
+// Loads of the two metafile rows run the metafile import's own sequence (TImageIO::ImportMetafile).
 
 #include "formats/image_io.h"
 
@@ -14,8 +15,8 @@ const TFormatInfo kFormats[] = {
     {ftPCX, ReadPcx, WritePcx},
     {ftBMP, ReadBmp, WriteBmp},
     {ftPNG, ReadPng, WritePng},
-    {ftWMF, nullptr, nullptr},
-    {ftEMF, nullptr, nullptr},
+    {ftWMF, ReadMetafile, nullptr},
+    {ftEMF, ReadMetafile, nullptr},
 };
 
 }  // namespace

@@ -28,6 +28,33 @@ int32_t ScaleUnits(int64_t units, int32_t em, int32_t unitsPerEm) {
 
 }  // namespace
 
+TFontFileMatch MatchFontFile(const std::string& name, bool bold, bool italic) {
+    TFontFileMatch match;
+    TPatternPtr pattern(FcPatternCreate());
+    if (!pattern) return match;
+    if (!name.empty())
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    TPatternPtr found(FcFontMatch(nullptr, pattern.get(), &result));
+    FcChar8* file = nullptr;
+    if (!found || FcPatternGetString(found.get(), FC_FILE, 0, &file) != FcResultMatch) return match;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(found.get(), FC_INDEX, 0, &match.index);
+    FcPatternGetInteger(found.get(), FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(found.get(), FC_SLANT, 0, &slant);
+    match.found = true;
+    match.file = reinterpret_cast<const char*>(file);
+    match.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+    match.oblique = italic && slant == FC_SLANT_ROMAN;
+    return match;
+}
+
 TFontCache& TFontCache::Instance() {
     static TFontCache cache;
     return cache;
@@ -65,31 +92,11 @@ TFaceMatch TFontCache::Find(const std::string& name, bool bold, bool italic) {
     if (it != matches_.end()) return it->second;
 
     TFaceMatch match;
-    TPatternPtr pattern(FcPatternCreate());
-    if (pattern) {
-        if (!name.empty()) {
-            FcPatternAddString(pattern.get(), FC_FAMILY,
-                               reinterpret_cast<const FcChar8*>(name.c_str()));
-        }
-        FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-        FcDefaultSubstitute(pattern.get());
-        FcResult result = FcResultNoMatch;
-        TPatternPtr found(FcFontMatch(nullptr, pattern.get(), &result));
-        FcChar8* file = nullptr;
-        if (found && FcPatternGetString(found.get(), FC_FILE, 0, &file) == FcResultMatch) {
-            int index = 0;
-            FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
-            int weight = FC_WEIGHT_REGULAR;
-            int slant = FC_SLANT_ROMAN;
-            FcPatternGetInteger(found.get(), FC_WEIGHT, 0, &weight);
-            FcPatternGetInteger(found.get(), FC_SLANT, 0, &slant);
-            match.face = OpenFace(reinterpret_cast<const char*>(file), index);
-            match.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
-            match.oblique = italic && slant == FC_SLANT_ROMAN;
-        }
+    const TFontFileMatch file = MatchFontFile(name, bold, italic);
+    if (file.found) {
+        match.face = OpenFace(file.file, file.index);
+        match.embolden = file.embolden;
+        match.oblique = file.oblique;
     }
     matches_.emplace(key, match);
     return match;

@@ -30,6 +30,17 @@ struct TLineMetrics {
     int32_t Height() const { return ascent + descent; }
 };
 
+// The font file that fontconfig picks for a face name and style: the one lookup behind every
+// text this program draws (canvas text and metafile text alike). Thread-safe, uncached.
+struct TFontFileMatch {
+    bool found = false;
+    std::string file;
+    int index = 0;          // face index inside the file
+    bool embolden = false;  // bold requested, the face is not bold
+    bool oblique = false;   // italic requested, the face is upright
+};
+TFontFileMatch MatchFontFile(const std::string& name, bool bold, bool italic);
+
 class TFontCache {
 public:
     static TFontCache& Instance();
