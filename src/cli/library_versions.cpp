@@ -1,5 +1,6 @@
 #include "cli/library_versions.h"
 
+#include <cairo.h>
 #include <curl/curl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -37,6 +38,7 @@ std::string LibraryVersions() {
     if (curl && curl->ssl_version) text += std::string(" (") + curl->ssl_version + ")";
     text += "\n";
     text += std::string("libsodium ") + sodium_version_string() + "\n";
+    text += std::string("cairo ") + cairo_version_string() + "\n";
     text += "FreeType " + std::to_string(FREETYPE_MAJOR) + "." + std::to_string(FREETYPE_MINOR) + "." +
             std::to_string(FREETYPE_PATCH) + "\n";
     return text;
