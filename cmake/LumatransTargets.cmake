@@ -17,6 +17,10 @@ if(LUMA_SANITIZE)
     -fno-omit-frame-pointer)
   target_link_options(luma_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+if(LUMA_FUZZ)
+  # Coverage feedback for libFuzzer in every library; the fuzz targets link the fuzzer itself.
+  target_compile_options(luma_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # lumatrans_library(<name> DEPS <targets...>)
 # One static library per folder under src/: every .cpp in the folder is part of it, and the

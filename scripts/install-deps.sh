@@ -20,10 +20,16 @@ test_packages=(
   python3-pyftpdlib python3-openssl openssl microsocks dante-server curl
 )
 
+# Optional: clang with libFuzzer, only for the fuzzing builds (fuzz/README.md).
+fuzz_packages=(clang)
+
 want=("${build_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-  want+=("${test_packages[@]}")
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --test) want+=("${test_packages[@]}") ;;
+    --fuzz) want+=("${fuzz_packages[@]}") ;;
+  esac
+done
 
 missing=()
 for pkg in "${want[@]}"; do

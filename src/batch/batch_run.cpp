@@ -134,6 +134,8 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, bool d
     sink.Report("Loading Image: " + file.SourceFolder + file.Name);
     progress.Begin(TFileStage::Load);
     if (draft) RequestDraftScale(work, s);
+    work.IO().MaxPixels = int64_t{std::max(s.ReadMaxMegapixels, 1)} * 1'000'000;
+    work.IO().MaxMemory = int64_t{std::max(s.ReadMaxMemoryMiB, 1)} << 20;
     work.LoadImageFile(file.Source);
     if (work.IO().Aborting) ThrowIOFailure("the image could not be read", work);
     const int32_t dataWarnings = work.IO().Params().JpegWarningCount;

@@ -44,6 +44,13 @@ struct TImgSettings {
     bool TextFontItalics{};
     bool TextFontUnderline{};
     int32_t TextFontColor{};
+
+    // Read limits of every source: the largest picture a file may claim, in megapixels, and the
+    // most memory a load may commit (picture, alpha plane and the reader's own arrays), in MiB.
+    // Not part of a preset: the keys of the same names in the settings file's [General] section
+    // give them for every preset when present, and the command line can set them for one run.
+    int32_t ReadMaxMegapixels = 1000;
+    int32_t ReadMaxMemoryMiB = 3072;
 };
 
 // Output format choices (`ImgFormat`).

@@ -1,6 +1,9 @@
 #include "batch/settings_file.h"
 
+#include <charconv>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "batch/img_settings_table.h"
@@ -25,10 +28,23 @@ bool FolderExists(const std::string& folder) {
     return !folder.empty() && std::filesystem::is_directory(folder, ec);
 }
 
-// Reads one preset from a loaded model with the preset's defaults.
+// A positive whole number of [General], or `fallback`.
+int32_t ReadGeneralCount(const TIniFile& ini, const char* key, int32_t fallback) {
+    const std::optional<std::string> text = ini.Read(kGeneral, key);
+    if (!text) return fallback;
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    return ec == std::errc() && end == text->data() + text->size() && value > 0 ? value : fallback;
+}
+
+// Reads one preset from a loaded model with the preset's defaults, and the read limits that
+// apply to every preset.
 void ReadPreset(const TIniFile& ini, TImgSettings& s, const TPresetDefaults& defaults,
                 const std::string& pictureFolder) {
-    ReadSettings(ini, s.SectionName, s, DefaultSettings(defaults, pictureFolder));
+    const TImgSettings fallback = DefaultSettings(defaults, pictureFolder);
+    ReadSettings(ini, s.SectionName, s, fallback);
+    s.ReadMaxMegapixels = ReadGeneralCount(ini, "ReadMaxMegapixels", fallback.ReadMaxMegapixels);
+    s.ReadMaxMemoryMiB = ReadGeneralCount(ini, "ReadMaxMemoryMiB", fallback.ReadMaxMemoryMiB);
 }
 
 // After a save, an empty folder takes the last-used folder in memory; the file keeps it empty.

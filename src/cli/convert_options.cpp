@@ -1,6 +1,7 @@
 #include "cli/convert_options.h"
 
 #include <charconv>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +56,14 @@ const char* const kConvertUsage =
     "                           bottom-center or bottom-right\n"
     "  --image FILE, --no-image image watermark\n"
     "  --image-position P       as --text-position\n"
+    "  --max-pixels N           refuse sources whose picture claims more than N pixels; a suffix\n"
+    "                           k, M or G multiplies by a thousand, a million or a billion; taken\n"
+    "                           in whole megapixels (default 1G, or ReadMaxMegapixels of the\n"
+    "                           settings file's [General] section)\n"
+    "  --max-memory N           refuse sources whose load would commit more than N bytes for the\n"
+    "                           picture and the reader's arrays; a suffix K, M or G multiplies by\n"
+    "                           1024, 1024^2 or 1024^3; taken in whole MiB (default 3G, or\n"
+    "                           ReadMaxMemoryMiB of [General]). Neither is kept by --save-preset.\n"
     "\n"
     "Exit status: 0 every file succeeded (and arrived on the server with --upload), 1 a file\n"
     "failed to convert or to arrive, or the upload could not start, 2 usage error, 130\n"
@@ -227,9 +236,40 @@ struct TRecordOption {
     TRecordEdit Edit;
 };
 
+// A count with an optional suffix multiplying it by `unit`, `unit`^2 or `unit`^3, divided by
+// `per` and rounded up: the stored form of the read limits.
+int32_t ScaledCount(const std::string& v, int64_t unit, int64_t per) {
+    std::string digits = v;
+    int64_t factor = 1;
+    if (!digits.empty()) {
+        switch (digits.back()) {
+        case 'k': case 'K': factor = unit; break;
+        case 'm': case 'M': factor = unit * unit; break;
+        case 'g': case 'G': factor = unit * unit * unit; break;
+        default: break;
+        }
+        if (factor != 1) digits.pop_back();
+    }
+    int64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || n <= 0 ||
+        n > INT64_MAX / factor) {
+        throw std::invalid_argument(v);
+    }
+    const int64_t scaled = (n * factor + per - 1) / per;
+    if (scaled > INT32_MAX) throw std::invalid_argument(v);
+    return static_cast<int32_t>(scaled);
+}
+
+void SetMaxPixels(TImgSettings& s, const std::string& v) { s.ReadMaxMegapixels = ScaledCount(v, 1000, 1'000'000); }
+void SetMaxMemory(TImgSettings& s, const std::string& v) {
+    s.ReadMaxMemoryMiB = ScaledCount(v, 1024, int64_t{1} << 20);
+}
+
 constexpr TRecordOption kRecordOptions[] = {
     {"--size", SetSize},     {"--colors", SetColors}, {"--rename", SetRename},
     {"--output", SetOutput}, {"-o", SetOutput},       {"--text", SetText},     {"--image", SetImage},
+    {"--max-pixels", SetMaxPixels}, {"--max-memory", SetMaxMemory},
 };
 
 // The edit of a one-field option: the parsed value goes into the field through its table row.

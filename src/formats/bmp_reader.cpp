@@ -215,28 +215,35 @@ void Decode32(std::span<const uint8_t> data, const TBmpInfo& info, TImageBuffer&
 // Run-length data (bottom-up rows only). Every run, literal and move is kept inside the current
 // row and the image; decoding ends at the end-of-bitmap escape, after the last row, or when the
 // data is used up.
+//
+// The picture is touched only where the data writes: a row the data writes pixels into first
+// takes palette entry 0 for the pixels it skips; rows it never writes into stay as allocated
+// (black). So a few bytes that claim a huge picture, or stop early, cost only what they decode.
 void DecodeRle(std::span<const uint8_t> data, uint32_t bits, const TRGB* lut, TImageBuffer& image,
                TIOProgress& progress) {
     const int32_t w = image.Width();
     const int32_t h = image.Height();
-    // Pixels that the data never reaches take palette entry 0.
     const TRGB fill = lut[0];
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = image.ScanLine(y);
-        for (int32_t x = 0; x < w; ++x, row += 3) {
-            row[0] = fill.b;
-            row[1] = fill.g;
-            row[2] = fill.r;
-        }
-    }
+    const bool fillIsBlack = fill == TRGB{0, 0, 0};
 
     const size_t size = data.size();
     size_t pos = 0;
     int32_t x = 0;
     int32_t y = 0;  // stored rows done (0 = bottom)
     uint8_t* row = image.ScanLine(h - 1);
+    bool rowPainted = fillIsBlack;
+    auto paintRow = [&] {
+        uint8_t* p = row;
+        for (int32_t i = 0; i < w; ++i, p += 3) {
+            p[0] = fill.b;
+            p[1] = fill.g;
+            p[2] = fill.r;
+        }
+        rowPainted = true;
+    };
     auto put = [&](uint8_t index) {
         if (x < w) {
+            if (!rowPainted) paintRow();
             const TRGB c = lut[index];
             uint8_t* p = row + static_cast<ptrdiff_t>(x) * 3;
             p[0] = c.b;
@@ -250,9 +257,11 @@ void DecodeRle(std::span<const uint8_t> data, uint32_t bits, const TRGB* lut, TI
             ++y;
             progress.Row();
         }
-        if (y < h) row = image.ScanLine(h - 1 - y);
+        if (y < h) {
+            row = image.ScanLine(h - 1 - y);
+            rowPainted = fillIsBlack;
+        }
     };
-
     while (pos + 1 < size && y < h && !progress.Aborted()) {
         const uint8_t count = data[pos];
         const uint8_t value = data[pos + 1];
@@ -439,7 +448,7 @@ void ReadBmp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         progress.Abort(TIOFailure::CorruptHeader, "negative height with run-length data");
         return;
     }
-    if (!CheckImageSize(progress, info.width, info.height)) return;
+    if (!CheckImageSize(progress, info.width, info.height, bits == 1 ? 1 : 24)) return;
 
     const std::span<const uint8_t> data = file.subspan(in.Position());
     if (!rle) {

@@ -63,6 +63,10 @@ namespace luma {
 
 // Default pixel budget of a read: one gigapixel.
 constexpr int64_t kDefaultMaxPixels = 1'000'000'000;
+// Default memory budget of a read (the picture, its alpha plane and the reader's own arrays):
+// 3 GiB, room for a 300-megapixel photo at 24 bits (900 MB) with an alpha plane, or with the
+// coefficients a progressive JPEG of that size keeps (up to 1.8 GB).
+constexpr int64_t kDefaultMaxMemory = int64_t{3} << 30;
 
 // The progress record handed to every reader and writer: the progress handler, the I/O object's
 // abort flag and failure reason, the caller's stop token, a per-row factor and a row counter,
@@ -112,6 +116,22 @@ public:
 
     // Largest width x height a reader may allocate.
     int64_t MaxPixels() const { return maxPixels_; }
+    // Most bytes a read may commit: the picture, its alpha plane and the reader's own arrays
+    // that grow with the picture.
+    int64_t MaxMemory() const { return maxMemory_; }
+    void SetMaxMemory(int64_t bytes) { maxMemory_ = bytes; }
+    // Bytes claimed so far by this read.
+    int64_t MemoryClaimed() const { return claimed_; }
+    // Counts `bytes` against the memory budget before they are allocated. False (after aborting
+    // with OverMemoryBudget) when the read would go beyond it.
+    bool ClaimMemory(int64_t bytes) {
+        if (bytes < 0 || bytes > maxMemory_ - claimed_) {
+            Abort(TIOFailure::OverMemoryBudget);
+            return false;
+        }
+        claimed_ += bytes;
+        return true;
+    }
     // Fill colour for formats that render onto a background (metafile import).
     TColor Background() const { return background_; }
 
@@ -121,14 +141,23 @@ private:
     double factor_ = 0.0;
     int64_t done_ = 0;
     int64_t maxPixels_;
+    int64_t maxMemory_ = kDefaultMaxMemory;
+    int64_t claimed_ = 0;
     TColor background_;
     TIOFailureInfo* failure_;
     std::stop_token stop_;
 };
 
-// True when width and height are positive and width x height is within the pixel budget;
+// Bytes of a picture of that size and depth (rows padded to four bytes, as the buffer keeps them).
+inline int64_t PictureBytes(int64_t width, int64_t height, int32_t bitsPerPixel) {
+    return (width * bitsPerPixel + 31) / 32 * 4 * height;
+}
+
+// True when width and height are positive, width x height is within the pixel budget and a
+// picture of `bitsPerPixel` bits at that size within the memory budget (it is claimed there);
 // otherwise aborts and returns false. Call before allocating from header values.
-inline bool CheckImageSize(TIOProgress& progress, int64_t width, int64_t height) {
+inline bool CheckImageSize(TIOProgress& progress, int64_t width, int64_t height,
+                           int32_t bitsPerPixel = 24) {
     int64_t pixels = 0;
     if (width <= 0 || height <= 0) {
         progress.Abort(TIOFailure::CorruptHeader, "image size");
@@ -139,7 +168,7 @@ inline bool CheckImageSize(TIOProgress& progress, int64_t width, int64_t height)
         progress.Abort(TIOFailure::TooLarge);
         return false;
     }
-    return true;
+    return progress.ClaimMemory(PictureBytes(width, height, bitsPerPixel));
 }
 
 using TFormatReader = void (*)(std::span<const uint8_t> file, TImageBuffer& image,

@@ -80,9 +80,62 @@ struct DecodeTable {
     std::array<uint8_t, kTableSize> first;
 };
 
-// Decodes the joined sub-block data; returns false for unusable data. `pos` counts the indices
-// produced (those past `total` are dropped).
-bool DecodeCodes(std::span<const uint8_t> codes, int codeSize, uint8_t* out, size_t total, size_t& pos) {
+// Hands decoded indices out row by row, in the order of the rows in the picture: interlaced data
+// is put back into row order as each row completes. Indices past the last row are dropped.
+class RowAssembler {
+public:
+    RowAssembler(int32_t width, int32_t height, bool interlaced, const TGifRowSink& sink)
+        : width_(static_cast<size_t>(width)), height_(height), interlaced_(interlaced), sink_(sink),
+          row_(static_cast<size_t>(width)) {}
+
+    void Put(const uint8_t* p, size_t len) {
+        while (len > 0 && rowAt_ < height_) {
+            const size_t take = std::min(len, width_ - fill_);
+            std::memcpy(row_.data() + fill_, p, take);
+            fill_ += take;
+            p += take;
+            len -= take;
+            if (fill_ == width_) {
+                sink_(rowAt_, std::span<const uint8_t>(row_.data(), width_));
+                fill_ = 0;
+                Advance();
+            }
+        }
+    }
+    // Hands out a row the data ended in, as far as it got.
+    void Finish() {
+        if (fill_ > 0 && rowAt_ < height_) sink_(rowAt_, std::span<const uint8_t>(row_.data(), fill_));
+        fill_ = 0;
+    }
+
+private:
+    void Advance() {
+        if (!interlaced_) {
+            ++rowAt_;
+            return;
+        }
+        static constexpr int32_t kStart[4] = {0, 4, 2, 1};
+        static constexpr int32_t kStep[4] = {8, 8, 4, 2};
+        rowAt_ += kStep[pass_];
+        while (rowAt_ >= height_ && pass_ < 3) {
+            ++pass_;
+            rowAt_ = kStart[pass_];
+        }
+    }
+
+    size_t width_;
+    int32_t height_;
+    bool interlaced_;
+    const TGifRowSink& sink_;
+    std::vector<uint8_t> row_;
+    size_t fill_ = 0;
+    int32_t rowAt_ = 0;  // picture row being filled; height_ once every row is done
+    int pass_ = 0;
+};
+
+// Decodes the joined sub-block data into `out` (null: only checks the codes); returns false for
+// unusable data.
+bool DecodeCodes(std::span<const uint8_t> codes, int codeSize, RowAssembler* out) {
     const uint32_t clear = 1u << codeSize;
     const uint32_t end = clear + 1;
     const uint32_t firstFree = clear + 2;
@@ -105,24 +158,19 @@ bool DecodeCodes(std::span<const uint8_t> codes, int codeSize, uint8_t* out, siz
     uint32_t prev = 0;
     bool havePrev = false;
     bool justCleared = false;
-    uint8_t spill[kTableSize];
+    uint8_t string[kTableSize];
 
+    // Writes the string of `code` backwards, then hands it on.
     auto emit = [&](uint32_t code) {
+        if (out == nullptr) return;
         const size_t len = length[code];
-        uint8_t* dst;
-        if (pos + len <= total) {
-            dst = out + pos;
-        } else {
-            dst = spill;
-        }
-        uint8_t* p = dst + len - 1;
+        uint8_t* p = string + len - 1;
         while (code >= firstFree) {
             *p-- = suffix[code];
             code = prefix[code];
         }
         *p = suffix[code];
-        if (dst == spill && pos < total) std::memcpy(out + pos, spill, total - pos);
-        pos += len;
+        out->Put(string, len);
     };
 
     uint32_t code;
@@ -222,8 +270,8 @@ size_t GifCollectSubBlocks(std::span<const uint8_t> data, size_t pos, std::vecto
     return pos;
 }
 
-TGifLzwDecodeResult GifLzwDecode(std::span<const uint8_t> data, int32_t width, int32_t height,
-                                 bool interlaced, uint8_t* indices) {
+TGifLzwDecodeResult GifLzwDecodeRows(std::span<const uint8_t> data, int32_t width, int32_t height,
+                                     bool interlaced, const TGifRowSink& sink) {
     TGifLzwDecodeResult result;
     if (data.empty()) return result;
     const int codeSize = data[0];
@@ -235,24 +283,33 @@ TGifLzwDecodeResult GifLzwDecode(std::span<const uint8_t> data, int32_t width, i
     result.consumed = after;
     if (codes.empty() || width <= 0 || height <= 0) return result;
 
-    const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
-    size_t produced = 0;
-    if (!interlaced) {
-        if (!DecodeCodes(codes, codeSize, indices, total, produced)) return {};
-        return result;
-    }
-    std::vector<uint8_t> fileOrder(total);
-    if (!DecodeCodes(codes, codeSize, fileOrder.data(), total, produced)) return {};
-    produced = std::min(produced, total);
-    const size_t rowBytes = static_cast<size_t>(width);
-    size_t from = 0;
-    ForEachGifInterlacedRow(height, [&](int32_t row) {
-        if (from >= produced) return;
-        const size_t n = std::min(rowBytes, produced - from);
-        std::memcpy(indices + static_cast<size_t>(row) * rowBytes, fileOrder.data() + from, n);
-        from += rowBytes;
-    });
+    RowAssembler rows(width, height, interlaced, sink);
+    const bool ok = DecodeCodes(codes, codeSize, &rows);
+    rows.Finish();
+    if (!ok) return {};
     return result;
+}
+
+TGifLzwDecodeResult GifLzwCheck(std::span<const uint8_t> data) {
+    TGifLzwDecodeResult result;
+    if (data.empty()) return result;
+    const int codeSize = data[0];
+    if (codeSize < 2 || codeSize > 9) return result;
+    std::vector<uint8_t> codes;
+    result.consumed = GifCollectSubBlocks(data, 1, codes);
+    result.ok = codes.empty() || DecodeCodes(codes, codeSize, nullptr);
+    if (!result.ok) result.consumed = 0;
+    return result;
+}
+
+TGifLzwDecodeResult GifLzwDecode(std::span<const uint8_t> data, int32_t width, int32_t height,
+                                 bool interlaced, uint8_t* indices) {
+    const size_t rowBytes = static_cast<size_t>(std::max(width, 0));
+    return GifLzwDecodeRows(data, width, height, interlaced,
+                            [&](int32_t row, std::span<const uint8_t> part) {
+                                std::memcpy(indices + static_cast<size_t>(row) * rowBytes, part.data(),
+                                            part.size());
+                            });
 }
 
 void GifLzwEncode(const uint8_t* indices, int32_t width, int32_t height, int bits, bool interlaced,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,20 @@ struct TGifLzwDecodeResult {
 // dropped; rows the data does not reach keep their previous content. Never reads past `data`.
 TGifLzwDecodeResult GifLzwDecode(std::span<const uint8_t> data, int32_t width, int32_t height,
                                  bool interlaced, uint8_t* indices);
+
+// Receives the decoded indices of one picture row (0 = top): the whole row, or the part of the
+// row the data reached when it ends inside it.
+using TGifRowSink = std::function<void(int32_t row, std::span<const uint8_t> indices)>;
+
+// Decodes as GifLzwDecode does, but hands each row to `sink` as soon as it is complete (in
+// picture order for interlaced data), so no width x height array is needed. Rows the data does
+// not reach are never handed out.
+TGifLzwDecodeResult GifLzwDecodeRows(std::span<const uint8_t> data, int32_t width, int32_t height,
+                                     bool interlaced, const TGifRowSink& sink);
+
+// Walks the image data as GifLzwDecodeRows would, without producing any index: tells whether the
+// data is usable (and how many bytes it takes) before anything is allocated for it.
+TGifLzwDecodeResult GifLzwCheck(std::span<const uint8_t> data);
 
 // Collects the sub-blocks that start at data[pos] into `out` (appended), up to a zero-size block or
 // the end of the data; returns the position after the terminator (or the data's size).

@@ -1,7 +1,9 @@
 // GIF reader: walks the blocks of the file, keeps the graphic control extension of the wanted
-// image only, collects every comment, decodes the wanted image through the installed LZW decoder
-// and counts all images. The result is a 24-bit image (or 1-bit for a black, white table) with an
-// alpha plane that marks the transparent index.
+// image only, collects every comment, decodes the wanted image and counts all images. The result is
+// a 24-bit image (or 1-bit for a black, white table) with an alpha plane that marks the transparent
+// index. The program's own LZW decoder hands out rows as they complete and they go straight into
+// the picture, so rows the data never reaches stay black and transparent and cost no memory;
+// another installed decoder fills a whole index array first.
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,8 @@
 #include <string>
 
 #include "formats/gif.h"
+#include "formats/gif_lzw.h"
+#include "formats/lzw_coders.h"
 
 namespace luma {
 namespace {
@@ -63,34 +67,47 @@ void ReadGraphicControl(TByteCursor& in, GraphicControl& gc) {
     SkipSubBlocks(in);
 }
 
-// Fills the buffer (and alpha plane) from the decoded indices.
-void StoreImage(const std::vector<uint8_t>& indices, int32_t width, int32_t height, const TGifTable& colors,
-                bool oneBit, bool transparent, uint8_t transparentIndex, TImageBuffer& image, TPlaneMask& alpha) {
-    image.Allocate(width, height, oneBit ? pk1Bit : pk24RGB);
-    alpha.Allocate(width, height, 8);
-    const size_t w = static_cast<size_t>(width);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* src = indices.data() + static_cast<size_t>(y) * w;
-        uint8_t* row = image.ScanLine(y);
-        if (oneBit) {
-            std::memset(row, 0, static_cast<size_t>(image.RowLen()));
-            for (size_t x = 0; x < w; ++x)
+// Writes decoded rows into the picture and the alpha plane. Rows are written as the decoder
+// completes them, so a picture whose data ends early only ever has the rows the data reached
+// touched; the others stay as allocated: black, and transparent in the alpha plane.
+class RowWriter {
+public:
+    RowWriter(const TGifTable& colors, bool oneBit, bool transparent, uint8_t transparentIndex, TImageBuffer& image,
+              TPlaneMask& alpha)
+        : colors_(colors), oneBit_(oneBit), transparent_(transparent), transparentIndex_(transparentIndex),
+          image_(image), alpha_(alpha) {}
+
+    void Write(int32_t y, std::span<const uint8_t> src) {
+        uint8_t* row = image_.ScanLine(y);
+        const size_t n = src.size();
+        if (oneBit_) {
+            std::memset(row, 0, (n + 7) / 8);
+            for (size_t x = 0; x < n; ++x)
                 if (src[x] & 1) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
         } else {
-            for (size_t x = 0; x < w; ++x) {
-                const TRGB c = colors[src[x]];
+            for (size_t x = 0; x < n; ++x) {
+                const TRGB c = colors_[src[x]];
                 row[x * 3] = c.b;
                 row[x * 3 + 1] = c.g;
                 row[x * 3 + 2] = c.r;
             }
         }
-        uint8_t* a = alpha.Row(y);
-        std::memset(a, 255, w);
-        if (transparent)
-            for (size_t x = 0; x < w; ++x)
-                if (src[x] == transparentIndex) a[x] = 0;
+        uint8_t* a = alpha_.Row(y);
+        if (transparent_) {
+            for (size_t x = 0; x < n; ++x) a[x] = src[x] == transparentIndex_ ? 0 : 255;
+        } else {
+            std::memset(a, 255, n);
+        }
     }
-}
+
+private:
+    const TGifTable& colors_;
+    bool oneBit_;
+    bool transparent_;
+    uint8_t transparentIndex_;
+    TImageBuffer& image_;
+    TPlaneMask& alpha_;
+};
 
 }  // namespace
 
@@ -173,9 +190,8 @@ void ReadGif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         params.GifInterlaced = (flags & 0x40) != 0;
 
         const size_t before = in.Position();
-        std::vector<uint8_t> indices;
         const TGifLzwDecoderHook decoder = params.GifDecoderToUse();
-        // A code size no decoder accepts fails before the index buffer is allocated.
+        // A code size no decoder accepts fails before the picture is allocated.
         const uint8_t codeSize = in.Remaining() > 0 ? in.Data()[before] : 0;
         if (in.Remaining() == 0) {
             progress.Abort(TIOFailure::Truncated, "image data");
@@ -189,9 +205,36 @@ void ReadGif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
             progress.Abort(TIOFailure::CorruptData, "LZW code size " + std::to_string(codeSize));
             break;
         }
-        if (!CheckImageSize(progress, width, height)) break;
-        indices.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        decoder(in, height, width, indices.data(), params.GifInterlaced);
+        const uint8_t sizeField = hasLocal ? flags : screenFlags;
+        const int32_t bitsPerSample = (sizeField & 7) + 1;
+        const bool oneBit = bitsPerSample == 1 && colors[0] == TRGB{0, 0, 0} && colors[1] == TRGB{255, 255, 255};
+        const bool transparent = params.GifHasTransparentColor;
+        if (!CheckImageSize(progress, width, height, oneBit ? 1 : 24)) break;
+        if (!progress.ClaimMemory(PictureBytes(width, height, 8))) break;  // the alpha plane
+        // Another installed decoder fills a whole index array; the program's own one hands out rows.
+        const bool ownDecoder = decoder == &GifLzwDecodeHook;
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (!ownDecoder && !progress.ClaimMemory(static_cast<int64_t>(pixels))) break;
+
+        // Unusable data fails before the picture is allocated, so the previous image stays.
+        if (ownDecoder && !GifLzwCheck(in.Data().subspan(before)).ok) {
+            progress.Abort(TIOFailure::CorruptData, "LZW data");
+            break;
+        }
+        image.Allocate(width, height, oneBit ? pk1Bit : pk24RGB);
+        alpha.Allocate(width, height, 8);
+        RowWriter writer(colors, oneBit, transparent, gc.transparentIndex, image, alpha);
+        if (ownDecoder) {
+            const TGifLzwDecodeResult r =
+                GifLzwDecodeRows(in.Data().subspan(before), width, height, params.GifInterlaced,
+                                 [&writer](int32_t y, std::span<const uint8_t> row) { writer.Write(y, row); });
+            if (r.ok) in.Skip(r.consumed);
+        } else {
+            std::vector<uint8_t> indices(pixels, 0);
+            decoder(in, height, width, indices.data(), params.GifInterlaced);
+            for (int32_t y = 0; y < height; ++y)
+                writer.Write(y, std::span<const uint8_t>(indices).subspan(static_cast<size_t>(y) * width, width));
+        }
         if (in.Position() == before) {
             progress.Abort(TIOFailure::CorruptData, "LZW data");
             break;
@@ -199,14 +242,9 @@ void ReadGif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         progress.Report(70);
         if (progress.Aborted()) break;
 
-        const uint8_t sizeField = hasLocal ? flags : screenFlags;
-        params.BitsPerSample = (sizeField & 7) + 1;
+        params.BitsPerSample = bitsPerSample;
         params.ColorMapCount = 1 << params.BitsPerSample;
         params.ColorMap.assign(colors.begin(), colors.begin() + params.ColorMapCount);
-
-        const bool oneBit = params.BitsPerSample == 1 && colors[0] == TRGB{0, 0, 0} && colors[1] == TRGB{255, 255, 255};
-        StoreImage(indices, width, height, colors, oneBit, params.GifHasTransparentColor, gc.transparentIndex, image,
-                   alpha);
         stored = true;
         ++count;
     }

@@ -73,7 +73,9 @@ void TImageIO::SetBackground(TColor color) {
 TIOProgress TImageIO::MakeProgress() {
     std::function<void(int32_t)> report;
     if (OnProgress) report = [this](int32_t percent) { OnProgress(*this, percent); };
-    return TIOProgress(Aborting, std::move(report), MaxPixels, Background(), &Failure, StopToken);
+    TIOProgress progress(Aborting, std::move(report), MaxPixels, Background(), &Failure, StopToken);
+    progress.SetMaxMemory(MaxMemory);
+    return progress;
 }
 
 void TImageIO::BeginWork() {
@@ -178,7 +180,7 @@ void TImageIO::RunReader(const TFormatInfo& format, std::span<const uint8_t> dat
     }
 
     if (!alpha.Empty() && alpha.Width() == image_->Width() && alpha.Height() == image_->Height())
-        alpha.CopyTo(image_->AlphaChannel());
+        alpha.CopyTo(image_->NewAlphaChannel());
     if (format.FileType == ftJPEG) AfterJpegRead();
 
     params_.FileName = fileName;

@@ -100,6 +100,8 @@ public:
     TFinishHandler OnFinishWork;
     // Largest width x height a reader may allocate (guards against hostile headers).
     int64_t MaxPixels = kDefaultMaxPixels;
+    // Most bytes a read may commit to the picture, its alpha plane and the reader's own arrays.
+    int64_t MaxMemory = kDefaultMaxMemory;
 
     // The attached view's background when there is one, else the object's own.
     TColor Background() const;

@@ -33,6 +33,7 @@ constexpr TFailureRow kFailureTexts[] = {
     {TIOFailure::EmptyImage, "no image to write"},
     {TIOFailure::TooLargeForFormat, "image too large for this format"},
     {TIOFailure::OutOfMemory, "not enough memory"},
+    {TIOFailure::OverMemoryBudget, "loading needs more memory than the memory budget"},
 };
 
 constexpr bool RowsInEnumOrder() {
@@ -41,7 +42,7 @@ constexpr bool RowsInEnumOrder() {
     return true;
 }
 
-static_assert(std::size(kFailureTexts) == static_cast<size_t>(TIOFailure::OutOfMemory) + 1);
+static_assert(std::size(kFailureTexts) == static_cast<size_t>(TIOFailure::OverMemoryBudget) + 1);
 static_assert(RowsInEnumOrder(), "one row per reason, in the enumeration's order");
 
 }  // namespace

@@ -31,6 +31,7 @@ enum class TIOFailure : uint8_t {
     EmptyImage,              // there is nothing to write
     TooLargeForFormat,       // the image's size does not fit the format's fields (writers)
     OutOfMemory,             // the memory for the image or its decoding could not be had
+    OverMemoryBudget,        // the picture and the reader's arrays need more than the memory budget
 };
 
 // The table's text of a reason ("truncated data", ...); "" for None.

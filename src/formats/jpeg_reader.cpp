@@ -135,8 +135,12 @@ void FailFromLibrary(TJpegDecompressor& dec, bool dataEnded, TIOProgress& progre
 }
 
 // Decodes the rows; returns the number of rows read (the guarded calls may stop it early).
-int32_t DecodeRows(TJpegDecompressor& dec, TImageBuffer& image, TRowMode mode,
-                   TIOProgress& progress) {
+// Decodes the rows into `image`; returns how many. With a single-scan file, decoding stops
+// shortly after the data ran out (`stoppedAtEnd`): libjpeg would only make up the rest, and
+// making up a huge picture from a few bytes costs its whole memory and time. Those rows stay as
+// allocated (black).
+int32_t DecodeRows(TJpegDecompressor& dec, const jpeglib::TJpegSource& source, TImageBuffer& image,
+                   TRowMode mode, TIOProgress& progress, bool& stoppedAtEnd) {
     jpeg_decompress_struct& info = dec.Info();
     const int32_t width = static_cast<int32_t>(info.output_width);
     const int32_t height = static_cast<int32_t>(info.output_height);
@@ -151,7 +155,22 @@ int32_t DecodeRows(TJpegDecompressor& dec, TImageBuffer& image, TRowMode mode,
     std::array<JSAMPROW, kRowBatch> rows{};
     progress.SetRows(height);
     int32_t done = 0;
+    stoppedAtEnd = false;
+    // Rows of one iMCU row; a row group decoded when the data ended may still hold real pixels,
+    // and with context upsampling the one before it is emitted later.
+#if JPEG_LIB_VERSION >= 70
+    const int32_t groupRows = info.max_v_samp_factor * info.min_DCT_v_scaled_size;
+#else
+    const int32_t groupRows = info.max_v_samp_factor * info.min_DCT_scaled_size;
+#endif
+    const bool singleScan = !jpeg_has_multiple_scans(&info);
+    int32_t stopAt = height;
     while (done < height && !progress.Aborted()) {
+        if (done >= stopAt) {
+            stoppedAtEnd = true;
+            break;
+        }
+        const int32_t before = done;
         const int want = std::min(batch, height - done);
         if (mode == TRowMode::kDirectBgr) {
             for (int i = 0; i < want; ++i) {
@@ -184,6 +203,8 @@ int32_t DecodeRows(TJpegDecompressor& dec, TImageBuffer& image, TRowMode mode,
             ++done;
             progress.Row();
         }
+        if (singleScan && stopAt == height && source.ReachedEnd() && groupRows > 0)
+            stopAt = std::min(height, (before / groupRows + 2) * groupRows);
     }
     return done;
 }
@@ -293,8 +314,22 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
 
     // libjpeg's own memory (whole-image coefficient buffers of progressive files) grows with
     // the stored size, so that is what the pixel budget is checked against.
-    if (!CheckImageSize(progress, info.image_width, info.image_height)) {
+    if (!CheckImageSize(progress, info.image_width, info.image_height, 0)) {
         return;
+    }
+    // Multi-scan files keep every coefficient of the picture (two bytes each) for the whole read.
+    if (jpeg_has_multiple_scans(&info)) {
+        int64_t coefficients = 0;
+        for (int c = 0; c < info.num_components; ++c)
+            coefficients += int64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks * 64;
+        if (!progress.ClaimMemory(coefficients * 2)) return;
+    }
+    if (!options.preview) {
+        if (!JpegGuarded(dec.Errors(), [&] { jpeg_calc_output_dimensions(&info); })) {
+            FailFromLibrary(dec, source.ReachedEnd(), progress);
+            return;
+        }
+        if (!progress.ClaimMemory(PictureBytes(info.output_width, info.output_height, 24))) return;
     }
     if (!JpegGuarded(dec.Errors(), [&] { jpeg_start_decompress(&info); })) {
         FailFromLibrary(dec, source.ReachedEnd(), progress);
@@ -306,13 +341,18 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
     bool complete = true;
     if (!options.preview) {
         image.Allocate(params.Width, params.Height, pk24RGB);
-        const int32_t done = DecodeRows(dec, image, mode, progress);
+        bool stoppedAtEnd = false;
+        const int32_t done = DecodeRows(dec, source, image, mode, progress, stoppedAtEnd);
         if (dec.Errors().failed) {
             // Fatal error: the buffer keeps what was decoded.
             FailFromLibrary(dec, source.ReachedEnd(), progress);
             return;
         }
-        if (done < params.Height) {
+        if (stoppedAtEnd) {
+            // The data ended early: what it held is in the buffer and the premature end is
+            // counted as a warning, as libjpeg counts it.
+            complete = false;
+        } else if (done < params.Height) {
             progress.Abort(TIOFailure::Truncated, "missing lines");
             complete = false;
         }

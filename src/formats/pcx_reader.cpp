@@ -18,6 +18,9 @@ class LineDecoder {
 public:
     LineDecoder(std::span<const uint8_t> data, bool runLength) : data_(data), runLength_(runLength) {}
 
+    // True when every byte of the data has been handed out: the lines after it are all zero.
+    bool Exhausted() const { return pos_ >= data_.size() && repeat_ == 0; }
+
     // Fills `line`; past the end of the data the rest stays zero.
     void Next(uint8_t* line, size_t size) {
         std::memset(line, 0, size);
@@ -118,10 +121,6 @@ void Decode(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& p
     }
     params.SetColorMap(colors);
 
-    if (!CheckImageSize(progress, width, height)) return;
-    const bool oneBit = bits == 1 && planes == 1;
-    image.Allocate(width, height, oneBit ? pk1Bit : pk24RGB);
-
     enum class Layout { k8, k4, k1, kRgb, kPlanes4, kOther };
     Layout layout = Layout::kOther;
     if (planes == 1 && bits == 8) layout = Layout::k8;
@@ -129,11 +128,27 @@ void Decode(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& p
     else if (planes == 1 && bits == 1) layout = Layout::k1;
     else if (planes == 3 && bits == 8) layout = Layout::kRgb;
     else if (planes == 4 && bits == 1) layout = Layout::kPlanes4;
-    if (layout == Layout::kOther) {
-        // Nothing to decode; the picture stays black rather than undefined.
-        for (int32_t y = 0; y < height; ++y) std::memset(image.ScanLine(y), 0, static_cast<size_t>(image.RowLen()));
-        return;
+
+    const bool oneBit = bits == 1 && planes == 1;
+    if (!CheckImageSize(progress, width, height, oneBit ? 1 : 24)) return;
+    // Lines past the end of the data are all zero. Where zero bytes give black pixels the rows
+    // after the data are left as allocated instead of being written, so a truncated file keeps
+    // its decoded part and costs no more. Otherwise those rows would have to be painted, and the
+    // data must cover the picture: plain data byte for byte, run-length data at least at its best
+    // ratio (two bytes for a run of 63); a file too short for the size its header claims fails
+    // here, before the picture is allocated.
+    const bool zeroIsBlack = layout == Layout::kRgb || layout == Layout::k1 || colors.empty() ||
+                             colors[0] == TRGB{0, 0, 0};
+    if (layout != Layout::kOther && !zeroIsBlack) {
+        const int64_t lineBytes = static_cast<int64_t>(bytesPerLine) * planes * height;
+        const int64_t least = encoding == 1 ? (lineBytes + 62) / 63 * 2 : lineBytes;
+        if (static_cast<int64_t>(data.size()) < least) {
+            progress.Abort(TIOFailure::Truncated, "pixel data");
+            return;
+        }
     }
+    image.Allocate(width, height, oneBit ? pk1Bit : pk24RGB);
+    if (layout == Layout::kOther) return;  // nothing to decode: the picture stays black
 
     LineDecoder decoder(data, encoding == 1);
     const size_t w = static_cast<size_t>(width);
@@ -148,6 +163,7 @@ void Decode(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& p
     for (int32_t y = 0; y < height; ++y) {
         progress.Report(static_cast<int32_t>(static_cast<int64_t>(y) * 100 / height));
         if (progress.Aborted()) return;
+        if (zeroIsBlack && decoder.Exhausted()) return;
         for (int32_t p = 0; p < planes; ++p) decoder.Next(lines.data() + static_cast<size_t>(p) * stride, bytesPerLine);
         uint8_t* row = image.ScanLine(y);
         switch (layout) {

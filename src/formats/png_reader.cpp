@@ -13,6 +13,7 @@
 
 #include "formats/png.h"
 #include "formats/png_lib.h"
+#include "imaging/pixel_memory.h"
 
 namespace luma {
 
@@ -164,7 +165,7 @@ bool ReadSplitRows(png_structp png, const THeader& h, TImageBuffer& image, TPlan
 // was read is split also when reading stopped early.
 bool ReadSplitInterlaced(png_structp png, const THeader& h, TImageBuffer& image,
                          TPlaneMask& alpha, TIOProgress& progress) {
-    std::vector<uint8_t> area(h.rowBytes * h.height);
+    TPixelMemory area(h.rowBytes * h.height);
     bool ok = true;
     for (int pass = 0; pass < h.passes && ok; ++pass) {
         for (png_uint_32 y = 0; y < h.height; ++y) {
@@ -217,11 +218,16 @@ void ReadPng(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
     }
     SetParams(png, info, h, params);
 
-    if (!CheckImageSize(progress, h.width, h.height)) {
-        return;
-    }
     const bool oneBit = h.depth == 1;
     const bool split = !oneBit && h.channels == 4;
+    if (!CheckImageSize(progress, h.width, h.height, oneBit ? 1 : 24)) {
+        return;
+    }
+    // The alpha plane, and for interlaced four-channel rows the full-image area they pass through.
+    if (split && !progress.ClaimMemory(PictureBytes(h.width, h.height, 8) +
+                                       (h.passes > 1 ? PictureBytes(h.width, h.height, 32) : 0))) {
+        return;
+    }
     // What libpng will hand over must fit the buffer row (and the split area).
     const size_t expected = oneBit ? (static_cast<size_t>(h.width) + 7) / 8
                                    : static_cast<size_t>(h.width) * (split ? 4 : 3);

@@ -397,6 +397,11 @@ private:
         return true;
     }
 
+    // True the first time the data of block i (by its offset) is asked for. Blocks that point at
+    // data an earlier block already used are not decoded again: a small file whose strips all
+    // share one chunk would otherwise decode it once per strip, however many that are.
+    bool FirstUse(size_t i) { return i < page_.offsets.size() && usedOffsets_.insert(page_.offsets[i]).second; }
+
     void Fail(TIOFailure reason, std::string_view detail = {}) { progress_.Abort(reason, detail); }
     void FailBlock() { Fail(TIOFailure::Truncated, page_.tiled ? "tile offset" : "strip offset"); }
     void FailRow(const TRowSource& source) {
@@ -415,7 +420,10 @@ private:
             std::span<const uint8_t> data;
             if (!BlockData(s, data)) return FailBlock();
             const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(rps, static_cast<uint32_t>(height_ - y)));
-            if (page_.layout == lyJpeg) {
+            if (!FirstUse(s)) {
+                // Its data was decoded for an earlier strip: the rows stay as allocated.
+                for (int32_t r = 0; r < rows; ++r) progress_.Row();
+            } else if (page_.layout == lyJpeg) {
                 if (!DecodeJpegBlock(data, 0, y, width_, rows)) return;
                 for (int32_t r = 0; r < rows; ++r) progress_.Row();
             } else {
@@ -451,12 +459,20 @@ private:
         int32_t y = 0;
         for (uint32_t s = 0; s < stripCount && y < height_; ++s) {
             if (s >= part) return Fail(TIOFailure::CorruptHeader, "strip offsets");
+            bool anyNew = false;
             for (uint32_t p = 0; p < planes; ++p) {
                 std::span<const uint8_t> data;
                 if (!BlockData(p * part + s, data)) return FailBlock();
                 sources[p]->Start(data);
+                if (FirstUse(p * part + s)) anyNew = true;
             }
             const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(rps, static_cast<uint32_t>(height_ - y)));
+            if (!anyNew) {
+                // Every plane's data was decoded for earlier strips: the rows stay as allocated.
+                for (int32_t r = 0; r < rows; ++r) progress_.Row();
+                y += rows;
+                continue;
+            }
             for (int32_t r = 0; r < rows; ++r) {
                 uint8_t* inter = raw_.data();
                 for (uint32_t p = 0; p < planes; ++p) {
@@ -491,6 +507,7 @@ private:
                 const int32_t cols = static_cast<int32_t>(std::min<uint32_t>(tw, page_.width - tx * tw));
                 std::span<const uint8_t> data;
                 if (!BlockData(static_cast<size_t>(ty) * across + tx, data)) return FailBlock();
+                if (!FirstUse(static_cast<size_t>(ty) * across + tx)) continue;  // decoded for an earlier tile
                 if (page_.layout == lyJpeg) {
                     if (!DecodeJpegBlock(data, x0, y0, cols, rows)) return;
                     continue;
@@ -514,6 +531,7 @@ private:
         bool aborted = false;
         TIOFailureInfo failure;
         TIOProgress sub(aborted, nullptr, progress_.MaxPixels(), clWhite, &failure);
+        sub.SetMaxMemory(progress_.MaxMemory() - progress_.MemoryClaimed());
         TImageBuffer block;
         TJpegReadOptions options;
         options.tables = page_.jpegTables;
@@ -745,6 +763,7 @@ private:
     bool bigEndian_ = false;
     std::vector<uint8_t> raw_;
     std::vector<uint8_t> samples_;
+    std::unordered_set<uint64_t> usedOffsets_;
 };
 
 // --- parameters ------------------------------------------------------------------------------
@@ -819,6 +838,29 @@ void AdjustOrientation(TImageBuffer& image, uint32_t orientation) {
     case 8: proc.Rotate(90, false, 0, clWhite); break;
     default: break;
     }
+}
+
+// Uncompressed strips must hold the picture: the distinct data the strip offsets point at, clipped
+// to the file, must reach every row (a strip's last row may be cut short). Checked before the
+// picture is allocated; other layouts are always true.
+bool UncompressedDataCovers(const TTiffView& view, const TPage& page) {
+    if (page.tiled || page.compression != tcNone || page.layout == lyJpeg) return true;
+    const uint64_t planes = page.planar == 2 ? page.samples : 1;
+    const uint64_t rowBytes = page.planar == 2 ? page.width : RowBytesFor(page.width, page.samples, page.bits);
+    std::unordered_set<uint64_t> used;
+    uint64_t have = 0;
+    for (size_t i = 0; i < page.offsets.size(); ++i) {
+        const uint64_t offset = page.offsets[i];
+        if (offset >= view.Size()) return true;  // the decoder names the bad offset
+        if (!used.insert(offset).second) continue;
+        uint64_t count = i < page.counts.size() ? page.counts[i] : 0;
+        if (count == 0 || count > view.Size() - offset) count = view.Size() - offset;
+        have += count;
+    }
+    const uint64_t rps = std::max<uint64_t>(page.rowsPerStrip, 1);
+    const uint64_t strips = (page.height + rps - 1) / rps * planes;
+    const uint64_t need = rowBytes * page.height * planes;
+    return have + strips * rowBytes >= need;
 }
 
 }  // namespace
@@ -903,7 +945,8 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
         return;
     }
 
-    if (!CheckImageSize(progress, page.width, page.height)) return;
+    const bool oneBit = page.samples == 1 && page.bits == 1 && page.photometric != 3;
+    if (!CheckImageSize(progress, page.width, page.height, oneBit ? 1 : 24)) return;
 
     page.tiled = dir.Has(ttTileWidth) || dir.Has(ttTileLength);
     if (page.tiled) {
@@ -958,7 +1001,11 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
                  (page.samples == 4 && page.photometric == 2);
     if (page.layout == lyJpeg) page.alpha = false;
 
-    const bool oneBit = page.samples == 1 && page.bits == 1 && page.photometric != 3;
+    if (page.alpha && !progress.ClaimMemory(PictureBytes(page.width, page.height, 8))) return;
+    if (!UncompressedDataCovers(view, page)) {
+        progress.Abort(TIOFailure::Truncated, "strip data");
+        return;
+    }
     image.Allocate(static_cast<int32_t>(page.width), static_cast<int32_t>(page.height), oneBit ? pk1Bit : pk24RGB);
     if (image.Empty()) {
         progress.Abort(TIOFailure::OutOfMemory);

@@ -721,12 +721,18 @@ void TImageBuffer::SetPaletteEntry(int32_t index, TRGB color) {
 // ---------------------------------------------------------------------------------------------
 // Alpha plane
 
-void TImageBuffer::MakeAlphaPlane(int32_t width, int32_t height) {
+void TImageBuffer::MakeAlphaPlane(int32_t width, int32_t height, bool opaque) {
     alpha_.reset(new TImageBuffer(TNoMeasure{}, tempFileThreshold_,
                                   storage_ == psSurface ? psMemory : storage_));
     alpha_->isAlphaPlane_ = true;
     alpha_->Allocate(width, height, pk8Gray);
-    alpha_->Fill(255);
+    if (opaque) alpha_->Fill(255);
+}
+
+TImageBuffer& TImageBuffer::NewAlphaChannel() {
+    if (isAlphaPlane_) return *this;
+    MakeAlphaPlane(width_, height_, false);
+    return *alpha_;
 }
 
 TImageBuffer& TImageBuffer::AlphaChannel() {

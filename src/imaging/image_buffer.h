@@ -70,7 +70,8 @@ public:
     int32_t Width() const override { return width_; }
     TPixelKind PixelKind() const override { return kind_; }
     int32_t RowLen() const override { return rowLen_; }
-    // (Re)creates storage for the size and kind; pixels are uninitialised. Frees the old image
+    // (Re)creates storage for the size and kind; pixels are uninitialised (in fact every storage
+    // starts zeroed, and pages nobody writes cost no memory). Frees the old image
     // first unless the surface is borrowed. Width or height <= 0 or pkNone leaves no pixels.
     void Allocate(int32_t width, int32_t height, TPixelKind kind) override;
     // Full copy of another TImageBuffer (pixels, palette, alpha plane, IsFull, BWConversion).
@@ -131,6 +132,9 @@ public:
 
     // The alpha plane (pk8Gray, same size, 255 = opaque), created filled with 255 on first use.
     TImageBuffer& AlphaChannel();
+    // A new alpha plane with every pixel 0 (transparent), replacing any old one: for a caller
+    // that writes the rows itself, since filling a large plane with 255 first touches all of it.
+    TImageBuffer& NewAlphaChannel();
     // The alpha plane when one exists, else null (never creates one).
     TImageBuffer* AlphaPlane() { return alpha_.get(); }
     const TImageBuffer* AlphaPlane() const { return alpha_.get(); }
@@ -186,7 +190,7 @@ private:
     void MoveRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy,
                   uint32_t fill);
     void ResizeOne(int32_t width, int32_t height, uint32_t fill, int32_t hAlign, int32_t vAlign);
-    void MakeAlphaPlane(int32_t width, int32_t height);
+    void MakeAlphaPlane(int32_t width, int32_t height, bool opaque = true);
 
     std::unique_ptr<TMappedTempFile> tempFile_;
     int32_t width_ = 0;

@@ -14,15 +14,14 @@ void TPlaneMask::Allocate(int32_t width, int32_t height, int32_t bitsPerPixel) {
     width_ = width;
     height_ = height;
     rowLen_ = RowLenFor(width, bits_);
-    data_.assign(static_cast<size_t>(rowLen_) * static_cast<size_t>(height_), 0);
+    data_ = TPixelMemory(static_cast<size_t>(rowLen_) * static_cast<size_t>(height_));
 }
 
 void TPlaneMask::Clear() {
     width_ = 0;
     height_ = 0;
     rowLen_ = 0;
-    data_.clear();
-    data_.shrink_to_fit();
+    data_.reset();
 }
 
 void TPlaneMask::CopyFrom(const TImageBuffer& plane) {
@@ -40,7 +39,13 @@ void TPlaneMask::CopyTo(TImageBuffer& target) const {
     target.Allocate(width_, height_, bits_ == 1 ? pk1Bit : pk8Gray);
     if (target.Empty()) return;
     const auto bytes = static_cast<size_t>(std::min(rowLen_, target.RowLen()));
-    for (int32_t y = 0; y < height_; ++y) std::memcpy(target.ScanLine(y), Row(y), bytes);
+    for (int32_t y = 0; y < height_; ++y) {
+        const uint8_t* src = Row(y);
+        // A freshly allocated buffer is zero: rows of zeros need no writing (and a plane a
+        // reader filled only in part then costs no memory for the rest).
+        if (bytes == 0 || (src[0] == 0 && std::memcmp(src, src + 1, bytes - 1) == 0)) continue;
+        std::memcpy(target.ScanLine(y), src, bytes);
+    }
 }
 
 }  // namespace luma

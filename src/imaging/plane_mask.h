@@ -1,10 +1,12 @@
 #pragma once
 // TPlaneMask: a plain 1-bit or 8-bit plane (alpha or mask) carried between the image buffer,
 // scaling and the PNG writer. One zero-initialised block, rows bottom-up; Row(0) is the top row.
+// The block is a zeroed mapping when large: rows nobody writes cost no memory.
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "imaging/pixel_memory.h"
 
 namespace luma {
 
@@ -16,6 +18,15 @@ public:
     TPlaneMask(int32_t width, int32_t height, int32_t bitsPerPixel) {
         Allocate(width, height, bitsPerPixel);
     }
+    TPlaneMask(const TPlaneMask& other)
+        : width_(other.width_), height_(other.height_), bits_(other.bits_), rowLen_(other.rowLen_),
+          data_(other.data_.Clone()) {}
+    TPlaneMask& operator=(const TPlaneMask& other) {
+        if (this != &other) *this = TPlaneMask(other);
+        return *this;
+    }
+    TPlaneMask(TPlaneMask&&) noexcept = default;
+    TPlaneMask& operator=(TPlaneMask&&) noexcept = default;
 
     // Zero-filled plane; bitsPerPixel 1 or 8. Non-positive sizes give an empty plane.
     void Allocate(int32_t width, int32_t height, int32_t bitsPerPixel);
@@ -25,7 +36,7 @@ public:
     int32_t Height() const { return height_; }
     int32_t BitsPerPixel() const { return bits_; }
     int32_t RowLen() const { return rowLen_; }
-    bool Empty() const { return data_.empty(); }
+    bool Empty() const { return data_.size() == 0; }
 
     uint8_t* Row(int32_t row) {
         return data_.data() + static_cast<std::ptrdiff_t>(height_ - 1 - row) * rowLen_;
@@ -38,7 +49,7 @@ public:
     // empty plane.
     void CopyFrom(const TImageBuffer& plane);
     // Allocates `target` at the plane's size as pk8Gray (8-bit) or pk1Bit (1-bit) and copies
-    // the rows.
+    // the rows (all-zero rows are left as the fresh target has them).
     void CopyTo(TImageBuffer& target) const;
 
 private:
@@ -46,7 +57,7 @@ private:
     int32_t height_ = 0;
     int32_t bits_ = 8;
     int32_t rowLen_ = 0;
-    std::vector<uint8_t> data_;
+    TPixelMemory data_;
 };
 
 }  // namespace luma

@@ -137,6 +137,24 @@ TEST_F(SettingsFileTest, SaveKeepsOtherLinesAndAddsTheMissingKeysInTableOrder) {
     EXPECT_EQ(email.OutFolderName, "/last/used") << "an empty folder is filled in memory only";
 }
 
+TEST_F(SettingsFileTest, ReadLimitsComeFromGeneralForEveryPresetAndAreNeverWritten) {
+    const std::string path = (dir_.path() / kSettingsFileName).string();
+    test::WriteFileBytes(path, "[General]\nReadMaxMegapixels=300\nReadMaxMemoryMiB=bad\n");
+    TBatchSettings settings(dir_.path().string());
+    settings.LoadSettings();
+    for (const TImgSettings& s : settings.Presets) {
+        EXPECT_EQ(s.ReadMaxMegapixels, 300) << s.SectionName;
+        EXPECT_EQ(s.ReadMaxMemoryMiB, 3072) << s.SectionName << ": a malformed value gives the default";
+    }
+    settings.Presets[0].ReadMaxMegapixels = 7;
+    settings.SaveSettings();
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.Read("General", "ReadMaxMegapixels"), "300");
+    EXPECT_FALSE(ini.Read("Website", "ReadMaxMegapixels").has_value());
+    EXPECT_EQ(TImgSettings().ReadMaxMegapixels, 1000);
+}
+
 TEST_F(SettingsFileTest, EveryFieldOfEveryPresetRoundTrips) {
     TBatchSettings saved(dir_.path().string());
     saved.LoadSettings();

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "batch/settings_file.h"
+#include "cli/convert_options.h"
 #include "support/test_support.h"
 #include "util/ini_file.h"
 
@@ -185,6 +187,73 @@ TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
         EXPECT_EQ(ini.Read("Custom", c.key).value_or("(missing)"), c.stored);
     }
     EXPECT_EQ(RunConvert("--text-position middle x.jpg", config).status, 2);
+}
+
+TEST(CliConvertOptions, ReadBudgetsTakeSuffixesAndRoundUpToTheirUnit) {
+    struct Case {
+        std::vector<std::string> args;
+        int32_t megapixels;
+        int32_t mebibytes;
+    };
+    const Case cases[] = {
+        {{"--max-pixels", "300M"}, 300, 3072},
+        {{"--max-pixels", "2500000"}, 3, 3072},  // whole megapixels, rounded up
+        {{"--max-pixels", "2G", "--max-memory", "512M"}, 2000, 512},
+        {{"--max-memory", "1g"}, 1000, 1024},
+        {{"--max-memory", "1000"}, 1000, 1},
+        {{"--max-memory", "3k"}, 1000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.push_back("x.jpg");
+        const luma::cli::TParsedConvert parsed = luma::cli::ParseConvertArgs(args);
+        ASSERT_EQ(parsed.Error, "");
+        luma::TImgSettings s;
+        EXPECT_EQ(luma::cli::ApplyEdits(s, parsed), "");
+        EXPECT_EQ(s.ReadMaxMegapixels, c.megapixels);
+        EXPECT_EQ(s.ReadMaxMemoryMiB, c.mebibytes);
+    }
+    for (const char* bad : {"0", "5T", "-1", "M", "9999999G", "1.5G"}) {
+        SCOPED_TRACE(bad);
+        for (const char* option : {"--max-pixels", "--max-memory"}) {
+            const luma::cli::TParsedConvert parsed = luma::cli::ParseConvertArgs({option, bad, "x.jpg"});
+            luma::TImgSettings s;
+            EXPECT_NE(parsed.Error.empty() ? luma::cli::ApplyEdits(s, parsed) : parsed.Error, "");
+        }
+    }
+}
+
+// A 24-bit BMP of 1200 x 1000 pixels (1.2 megapixels, 3.4 MiB) in a fresh folder: over the
+// smallest budgets the options can set.
+TEST(CliConvertOptions, ReadBudgetsRefuseLargerSources) {
+    luma::test::TempDir dir;
+    std::string bmp = "BM";
+    auto put32 = [&bmp](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const uint32_t pixels = 1200u * 3 * 1000;
+    put32(54 + pixels);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(1200);
+    put32(1000);
+    put32(1 | (24 << 16));  // planes, bits
+    for (int i = 0; i < 6; ++i) put32(0);
+    bmp.append(pixels, '\x40');
+    fs::create_directories(dir / "in");
+    luma::test::WriteFileBytes(dir / "in" / "big.bmp", bmp);
+    const std::string common = "-q --format png --output " + Q(dir / "out") + " ";
+    const TConvertRun pixelsOver = RunConvert(common + "--max-pixels 1M " + Q(dir / "in"), dir / "config");
+    EXPECT_EQ(pixelsOver.status, 1) << pixelsOver.out;
+    EXPECT_NE(pixelsOver.out.find("pixel budget"), std::string::npos) << pixelsOver.out;
+    const TConvertRun memoryOver = RunConvert(common + "--max-memory 3M " + Q(dir / "in"), dir / "config");
+    EXPECT_EQ(memoryOver.status, 1) << memoryOver.out;
+    EXPECT_NE(memoryOver.out.find("memory budget"), std::string::npos) << memoryOver.out;
+    const TConvertRun fits = RunConvert(common + "--max-pixels 2M --max-memory 4M " + Q(dir / "in"), dir / "config");
+    EXPECT_EQ(fits.status, 0) << fits.out;
+    EXPECT_TRUE(fs::exists(dir / "out") && !fs::is_empty(dir / "out")) << fits.out;
 }
 
 }  // namespace
