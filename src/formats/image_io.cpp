@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/jpeg.h"
 #include "imaging/pixel_kind_convert.h"
 #include "imaging/plane_mask.h"
 
@@ -137,7 +138,11 @@ void TImageIO::RunReader(const TFormatInfo& format, std::span<const uint8_t> dat
     TPlaneMask alpha;
     if (format.Reader != nullptr) {
         TIOProgress progress = MakeProgress();
-        format.Reader(data, *image_, params_, alpha, progress);
+        if (format.FileType == ftJPEG && JpegRows != nullptr) {
+            ReadJpegRows(data, *image_, params_, progress, *JpegRows);
+        } else {
+            format.Reader(data, *image_, params_, alpha, progress);
+        }
         if (Aborting) Failure.Set(TIOFailure::Unspecified);
     } else {
         Fail(TIOFailure::FormatNotAvailable);

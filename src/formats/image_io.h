@@ -33,6 +33,7 @@
 namespace luma {
 
 class TImageIO;
+class TJpegRowConsumer;
 
 // What the I/O object needs from the component it is attached to (the view).
 class TImageIOHost {
@@ -100,6 +101,9 @@ public:
     TFinishHandler OnFinishWork;
     // Largest width x height a reader may allocate (guards against hostile headers).
     int64_t MaxPixels = kDefaultMaxPixels;
+    // When set, JPEG loads offer their decoded rows to it (see TJpegRowConsumer in jpeg.h); a
+    // consumer that accepts them decides what the image buffer holds afterwards.
+    TJpegRowConsumer* JpegRows = nullptr;
 
     // The attached view's background when there is one, else the object's own.
     TColor Background() const;

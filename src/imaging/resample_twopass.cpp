@@ -196,7 +196,12 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
     // any target row needs, so the intermediate image never exists in full: a target row's rows
     // all fall in distinct slots (row mod ring size), and each source row is filtered once as the
     // windows move down.
+    //
+    // A sequential source is filtered row after row down to the furthest row asked for so far,
+    // so there the ring must reach from that row back up to the top of the current target row's
+    // span (at the top edge the mirrored rows are asked for before the rows above them).
     int32_t ringRows = 1;
+    int32_t furthest = 0;
     for (const TContributorList& list : rowLists) {
         int32_t lo = list.items.front().pixel;
         int32_t hi = lo;
@@ -204,7 +209,8 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
             lo = std::min(lo, c.pixel);
             hi = std::max(hi, c.pixel);
         }
-        ringRows = std::max(ringRows, hi - lo + 1);
+        furthest = std::max(furthest, hi);
+        ringRows = std::max(ringRows, (job.sequentialRows ? furthest : hi) - lo + 1);
     }
     const int32_t rowPixels = vectorRows ? packed.count : dw;
     const std::ptrdiff_t workStride = static_cast<std::ptrdiff_t>(rowPixels) * channels + 16;
@@ -220,7 +226,7 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
         }
     }
     int64_t filteredRows = 0;
-    const auto filteredRow = [&](int32_t r) -> const uint8_t* {
+    const auto filterInto = [&](int32_t r) -> const uint8_t* {
         const auto slot = static_cast<size_t>(r % ringRows);
         uint8_t* out = ring.get() + static_cast<std::ptrdiff_t>(slot) * workStride;
         if (ringTag[slot] == r) return out;
@@ -242,6 +248,12 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
         ringTag[slot] = r;
         ++filteredRows;
         return out;
+    };
+    int32_t nextSequential = 0;  // the next row a sequential source gives
+    const auto filteredRow = [&](int32_t r) -> const uint8_t* {
+        if (!job.sequentialRows) return filterInto(r);
+        while (nextSequential <= r) filterInto(nextSequential++);
+        return ring.get() + static_cast<std::ptrdiff_t>(r % ringRows) * workStride;
     };
 
     const int32_t bytes = dw * channels;
