@@ -225,6 +225,8 @@ TEST(ResampleTwoPass, VectorPathMatchesPlainPathBitForBit) {
     const int32_t sizes[][4] = {
         {40, 30, 17, 11},  {37, 29, 101, 67}, {64, 48, 64, 48}, {5, 3, 2, 7},   {200, 9, 1, 3},
         {3, 50, 70, 1},    {120, 80, 13, 9},  {33, 2, 66, 4},   {2, 2, 35, 33}, {300, 20, 299, 19},
+        // Shrinks whose weights fit bytes (each a different count of 16-tap chunks).
+        {1000, 40, 45, 3}, {517, 9, 111, 2},  {4001, 3, 450, 1}, {50, 20, 7, 3},
     };
     for (int f = rfTriangle; f <= rfLinear; ++f) {
         const auto filter = static_cast<TResampleFilter>(f);
