@@ -102,14 +102,21 @@ void TImageIO::LoadFromFile(const std::string& fileName) {
         return;
     }
     params_.ClearFileInfo();
-    std::vector<uint8_t> data;
+    // Larger files give their memory back after the load.
+    constexpr size_t kKeptFileBytes = size_t{32} << 20;
+    struct TRelease {
+        std::vector<uint8_t>& bytes;
+        ~TRelease() {
+            if (bytes.capacity() > kKeptFileBytes) std::vector<uint8_t>().swap(bytes);
+        }
+    } release{fileBytes_};
     try {
-        data = ReadWholeFile(fileName);
+        ReadWholeFile(fileName, fileBytes_);
     } catch (const EFileStreamError& e) {
         Fail(TIOFailure::CannotOpen, e.what());  // Aborting stays set
         throw;
     }
-    RunReader(*FindFormat(fileType), data, fileName);
+    RunReader(*FindFormat(fileType), fileBytes_, fileName);
 }
 
 void TImageIO::LoadFromBytes(std::span<const uint8_t> data, int32_t fileType,

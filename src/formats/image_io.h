@@ -23,6 +23,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "formats/format_codec.h"
 #include "formats/io_failure.h"
@@ -143,6 +144,9 @@ private:
     void Fail(TIOFailure reason, std::string_view detail = {});
 
     TIOParamsVals params_;
+    // The bytes of the file being read. Kept between loads when small enough, so that a batch
+    // worker does not map and fault in fresh memory for every file.
+    std::vector<uint8_t> fileBytes_;
     std::unique_ptr<TImageBuffer> ownImage_;
     TImageBuffer* image_ = nullptr;
     TImageIOHost* host_ = nullptr;
