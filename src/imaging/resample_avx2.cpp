@@ -149,10 +149,14 @@ LUMA_AVX2 void Horizontal3Avx2(const uint8_t* plane0, const uint8_t* plane1,
     }
 }
 
-LUMA_AVX2 void Horizontal3BytesAvx2(const uint8_t* plane0, const uint8_t* plane1,
-                                    const uint8_t* plane2, const int32_t* start,
-                                    const int8_t* weights, int32_t chunks, const float* reciprocals,
-                                    const int32_t* divisors, int32_t pairs, uint8_t* out) {
+// The byte kernel with the chunk count known to the compiler (kChunks > 0) or read at run time.
+template <int32_t kChunks>
+LUMA_AVX2 inline void Horizontal3Bytes(const uint8_t* plane0, const uint8_t* plane1,
+                                       const uint8_t* plane2, const int32_t* start,
+                                       const int8_t* weights, int32_t runChunks,
+                                       const float* reciprocals, const int32_t* divisors,
+                                       int32_t pairs, uint8_t* out) {
+    const int32_t chunks = kChunks > 0 ? kChunks : runChunks;
     const __m128i compact = _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i ones = _mm256_set1_epi16(1);
     for (int32_t p = 0; p < pairs; ++p) {
@@ -183,6 +187,19 @@ LUMA_AVX2 void Horizontal3BytesAvx2(const uint8_t* plane0, const uint8_t* plane1
         const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
         const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words), compact);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(p) * 6), bytes);
+    }
+}
+
+LUMA_AVX2 void Horizontal3BytesAvx2(const uint8_t* plane0, const uint8_t* plane1,
+                                    const uint8_t* plane2, const int32_t* start,
+                                    const int8_t* weights, int32_t chunks, const float* reciprocals,
+                                    const int32_t* divisors, int32_t pairs, uint8_t* out) {
+    // Shrinks by up to about 10 take one to three chunks: unrolled, they run a good deal faster.
+    switch (chunks) {
+    case 1: return Horizontal3Bytes<1>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
+    case 2: return Horizontal3Bytes<2>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
+    case 3: return Horizontal3Bytes<3>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
+    default: return Horizontal3Bytes<0>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
     }
 }
 
