@@ -103,7 +103,7 @@ void TImageIO::LoadFromFile(const std::string& fileName) {
     }
     params_.ClearFileInfo();
     // Larger files give their memory back after the load.
-    constexpr size_t kKeptFileBytes = size_t{32} << 20;
+    constexpr size_t kKeptFileBytes = size_t{16} << 20;
     struct TRelease {
         std::vector<uint8_t>& bytes;
         ~TRelease() {

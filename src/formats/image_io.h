@@ -144,7 +144,7 @@ private:
     void Fail(TIOFailure reason, std::string_view detail = {});
 
     TIOParamsVals params_;
-    // The bytes of the file being read. Kept between loads when small enough, so that a batch
+    // The bytes of the file being read. Kept between loads up to 16 MiB, so that a batch
     // worker does not map and fault in fresh memory for every file.
     std::vector<uint8_t> fileBytes_;
     std::unique_ptr<TImageBuffer> ownImage_;
