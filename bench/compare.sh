@@ -4,7 +4,9 @@
 # Times the "Website" preset (JPEG quality 80 into 450 x 338) on a set of real photographs with
 # lumatrans-cli and with the tools people use for the same job, in one interleaved session, and
 # prints seconds per image (median over the rounds) and the ratio to the floor: a plain djpeg
-# decode of the same files. Then measures peak memory on one 20000 x 15000 JPEG.
+# decode of the same files. Then measures peak memory on one 20000 x 15000 JPEG: the exact mode
+# resizes a JPEG as it decodes (streamed rows, the full-size picture is never held), the draft
+# mode decodes at a reduced DCT scale.
 #
 # The photo set is made by ../shared/bench/make-photos.sh when PHOTO_DIR holds no JPEG files.
 # Every tool runs single-threaded unless the row says otherwise. Peer tools are installed from
@@ -111,7 +113,7 @@ peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 size24=$((20000 * 15000 * 3 / 1024))
 echo
 echo "peak memory, 20000 x 15000 JPEG (24-bit size $((size24 / 1024)) MiB)"
-for mode in exact draft; do
+for mode in streamed draft; do
   flag=(); [ "$mode" = draft ] && flag=(--draft)
   kib=$(peak "$cli" convert -q --preset Website --existing overwrite "${flag[@]}" --output "$work/o" "$big")
   printf '%-18s %8d MiB %6.2fx\n' "lumatrans-$mode" $((kib / 1024)) "$(echo "$kib / $size24" | bc -l)"

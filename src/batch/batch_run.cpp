@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -13,6 +14,7 @@
 #include "batch/file_progress.h"
 #include "batch/image_pipeline.h"
 #include "batch/output_naming.h"
+#include "batch/streaming_resize.h"
 #include "formats/image_component.h"
 #include "formats/jpeg_lib.h"
 #include "formats/safe_output.h"
@@ -110,9 +112,16 @@ struct TBatchRun::TFileJob {
 
 namespace {
 
+// How files are read: see TBatchRun::Draft and TBatchRun::Streaming.
+struct TFileModes {
+    bool draft = false;
+    bool streaming = true;
+};
+
 // The conversion of one file through the pipeline (the settings ask for pixel work).
-TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, bool draft, TImageComponent& work,
-                         TImageComponent& watermark, TFileSink& sink, const std::stop_token& stop) {
+TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const TFileModes& modes,
+                         TImageComponent& work, TImageComponent& watermark, TFileSink& sink,
+                         const std::stop_token& stop) {
     const std::string& destination = file.Destination;
     if (Exists(destination)) {
         const bool skip = s.OutOverwrite == owSkip ||
@@ -133,10 +142,15 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, bool d
 
     sink.Report("Loading Image: " + file.SourceFolder + file.Name);
     progress.Begin(TFileStage::Load);
-    if (draft) RequestDraftScale(work, s);
+    if (modes.draft) RequestDraftScale(work, s);
     work.IO().MaxPixels = int64_t{std::max(s.ReadMaxMegapixels, 1)} * 1'000'000;
     work.IO().MaxMemory = int64_t{std::max(s.ReadMaxMemoryMiB, 1)} << 20;
+    // The size box is the first step that needs pixels, so a JPEG can be resized as it decodes.
+    std::optional<TStreamingResize> streaming;
+    if (resize && modes.streaming) streaming.emplace(s, work);
     work.LoadImageFile(file.Source);
+    const bool resized = streaming && streaming->Done();
+    streaming.reset();
     if (work.IO().Aborting) ThrowIOFailure("the image could not be read", work);
     const int32_t dataWarnings = work.IO().Params().JpegWarningCount;
     if (dataWarnings > 0) {
@@ -147,7 +161,7 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, bool d
     if (resize) {
         sink.Report("  Resizing Image...");
         progress.Begin(TFileStage::Resample);
-        ResizeToSizeBox(work, s);
+        if (!resized) ResizeToSizeBox(work, s);
         checkStop();
     }
     if (s.ImgColors != ccNoChange) {
@@ -235,15 +249,15 @@ private:
 // The one file's work with its failure rule: a failing file is abandoned, logged as failed (so a
 // failure never looks like success in the log) and the run goes on. A file ended by the stop
 // token is abandoned without a log line (`abandoned` set).
-TFileOutcome RunOneFile(const TImgSettings& s, const TPlannedFile& file, bool draft, TImageComponent& work,
-                        TImageComponent& watermark, TFileSink& sink, const std::stop_token& stop,
-                        bool& abandoned) {
+TFileOutcome RunOneFile(const TImgSettings& s, const TPlannedFile& file, const TFileModes& modes,
+                        TImageComponent& work, TImageComponent& watermark, TFileSink& sink,
+                        const std::stop_token& stop, bool& abandoned) {
     if (!file.CollidesWith.empty()) {
         sink.Log(CollisionText(file));
         return TFileOutcome::Failed;
     }
     try {
-        if (NeedsProcessing(s)) return ConvertFile(s, file, draft, work, watermark, sink, stop);
+        if (NeedsProcessing(s)) return ConvertFile(s, file, modes, work, watermark, sink, stop);
         return CopyOrRename(s, file, sink);
     } catch (const TFileStopped&) {
         abandoned = true;
@@ -362,7 +376,7 @@ void TBatchRun::RunSequential(const TImgSettings& s, std::vector<TFileJob>& jobs
     for (size_t i = 0; i < jobs.size() && !EndNow(stop); ++i) {
         TFileJob& job = jobs[i];
         view_.SetStepName("Processing Files - " + std::to_string(i + 1) + " of " + std::to_string(jobs.size()));
-        Outcomes[i] = RunOneFile(s, job.File, Draft, *imgWork_, *imgWatermark_, sink, stop, job.Abandoned);
+        Outcomes[i] = RunOneFile(s, job.File, TFileModes{Draft, Streaming}, *imgWork_, *imgWatermark_, sink, stop, job.Abandoned);
         if (job.Abandoned) break;
         OutputFiles.push_back(job.File.Destination);
         view_.SetFileProgress(100);
@@ -414,7 +428,7 @@ void TBatchRun::RunParallel(const TImgSettings& s, std::vector<TFileJob>& jobs, 
             TFileJob& job = jobs[i];
             if (job.Waits >= 0) jobs[static_cast<size_t>(job.Waits)].Finished.wait();
             TRecordingSink<std::vector<TFileJob::TEvent>> sink(job.Events);
-            job.Outcome = RunOneFile(s, job.File, Draft, work, watermark, sink, stop, job.Abandoned);
+            job.Outcome = RunOneFile(s, job.File, TFileModes{Draft, Streaming}, work, watermark, sink, stop, job.Abandoned);
             job.Done.set_value();
         }
     };

@@ -91,6 +91,9 @@ public:
     int Jobs = 1;
     // Let the JPEG reader decode at a reduced scale that still covers the size box.
     bool Draft = false;
+    // Resize JPEG files as they decode, without holding the full-size picture (the same output
+    // bytes; off: every file is loaded whole first).
+    bool Streaming = true;
     // Today's date for date suffixes; taken when the run starts unless set.
     std::unique_ptr<TDate> FixedDate;
 

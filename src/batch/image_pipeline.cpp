@@ -5,18 +5,24 @@
 
 namespace luma {
 
+std::optional<TDimensions> SizeBoxTarget(const TImgSettings& s, int32_t width, int32_t height) {
+    TDimensions box;
+    if (!SizeBox(s, box)) return std::nullopt;
+    if (s.ImgOnlySmaller && width < box.Width && height < box.Height) return std::nullopt;
+    if (s.ImgAspect) {
+        const TDimensions fitted = FittedSize(width, height, box.Width, box.Height);
+        if (fitted.Width > 0 && fitted.Height > 0) return fitted;
+    } else if (box.Width > 0 && box.Height > 0) {
+        return box;
+    }
+    return std::nullopt;
+}
+
 bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s) {
     TDimensions box;
     if (!SizeBox(s, box)) return false;
-    const int32_t width = image.Bitmap().Width();
-    const int32_t height = image.Bitmap().Height();
-    if (s.ImgOnlySmaller && width < box.Width && height < box.Height) return true;
-    if (s.ImgAspect) {
-        const TDimensions fitted = FittedSize(width, height, box.Width, box.Height);
-        if (fitted.Width > 0 && fitted.Height > 0) image.Resample(fitted.Width, fitted.Height, rfBell);
-    } else if (box.Width > 0 && box.Height > 0) {
-        image.Resample(box.Width, box.Height, rfBell);
-    }
+    const std::optional<TDimensions> target = SizeBoxTarget(s, image.Bitmap().Width(), image.Bitmap().Height());
+    if (target) image.Resample(target->Width, target->Height, kSizeBoxFilter);
     return true;
 }
 

@@ -2,14 +2,23 @@
 // The pixel steps of converting one image with a preset, shared by the batch run and the
 // first-image preview: resize into the size box, colour depth, watermarks, save.
 
+#include <optional>
 #include <string>
 
 #include "batch/img_settings.h"
 #include "batch/watermark.h"
+#include "imaging/resample_filter.h"
 
 namespace luma {
 
 class TImageComponent;
+
+// The filter of the size-box step.
+inline constexpr TResampleFilter kSizeBoxFilter = rfBell;
+
+// The size a width x height image is resampled to by the size-box step, or nothing when the step
+// leaves it alone (no size box, "only smaller" with a smaller image, a fit that comes out empty).
+std::optional<TDimensions> SizeBoxTarget(const TImgSettings& s, int32_t width, int32_t height);
 
 // Fits (or stretches) the image into the preset's size box with the Bell filter. Returns false
 // when the preset has no size box (nothing to report); true when the step ran, resized or not.

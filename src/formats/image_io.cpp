@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/jpeg.h"
 #include "formats/metafile.h"
 #include "imaging/pixel_kind_convert.h"
 #include "imaging/plane_mask.h"
@@ -105,14 +106,21 @@ void TImageIO::LoadFromFile(const std::string& fileName) {
         return;
     }
     params_.ClearFileInfo();
-    std::vector<uint8_t> data;
+    // Larger files give their memory back after the load.
+    constexpr size_t kKeptFileBytes = size_t{16} << 20;
+    struct TRelease {
+        std::vector<uint8_t>& bytes;
+        ~TRelease() {
+            if (bytes.capacity() > kKeptFileBytes) std::vector<uint8_t>().swap(bytes);
+        }
+    } release{fileBytes_};
     try {
-        data = ReadWholeFile(fileName);
+        ReadWholeFile(fileName, fileBytes_);
     } catch (const EFileStreamError& e) {
         Fail(TIOFailure::CannotOpen, e.what());  // Aborting stays set
         throw;
     }
-    RunReader(*FindFormat(fileType), data, fileName);
+    RunReader(*FindFormat(fileType), fileBytes_, fileName);
 }
 
 void TImageIO::LoadFromBytes(std::span<const uint8_t> data, int32_t fileType,
@@ -173,7 +181,11 @@ void TImageIO::RunReader(const TFormatInfo& format, std::span<const uint8_t> dat
     TPlaneMask alpha;
     if (format.Reader != nullptr) {
         TIOProgress progress = MakeProgress();
-        format.Reader(data, *image_, params_, alpha, progress);
+        if (format.FileType == ftJPEG && JpegRows != nullptr) {
+            ReadJpegRows(data, *image_, params_, progress, *JpegRows);
+        } else {
+            format.Reader(data, *image_, params_, alpha, progress);
+        }
         if (Aborting) Failure.Set(TIOFailure::Unspecified);
     } else {
         Fail(TIOFailure::FormatNotAvailable);

@@ -23,6 +23,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "formats/format_codec.h"
 #include "formats/io_failure.h"
@@ -33,6 +34,7 @@
 namespace luma {
 
 class TImageIO;
+class TJpegRowConsumer;
 
 // What the I/O object needs from the component it is attached to (the view).
 class TImageIOHost {
@@ -102,6 +104,9 @@ public:
     int64_t MaxPixels = kDefaultMaxPixels;
     // Most bytes a read may commit to the picture, its alpha plane and the reader's own arrays.
     int64_t MaxMemory = kDefaultMaxMemory;
+    // When set, JPEG loads offer their decoded rows to it (see TJpegRowConsumer in jpeg.h); a
+    // consumer that accepts them decides what the image buffer holds afterwards.
+    TJpegRowConsumer* JpegRows = nullptr;
 
     // The attached view's background when there is one, else the object's own.
     TColor Background() const;
@@ -149,6 +154,9 @@ private:
     void Fail(TIOFailure reason, std::string_view detail = {});
 
     TIOParamsVals params_;
+    // The bytes of the file being read. Kept between loads up to 16 MiB, so that a batch
+    // worker does not map and fault in fresh memory for every file.
+    std::vector<uint8_t> fileBytes_;
     std::unique_ptr<TImageBuffer> ownImage_;
     TImageBuffer* image_ = nullptr;
     TImageIOHost* host_ = nullptr;

@@ -20,6 +20,7 @@
 // sets Aborting and throws EJpegError with libjpeg's message text.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +36,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Takes a JPEG's decoded rows in place of the image buffer (a scaler that never holds the whole
+// picture). Offered only for data the reader decodes straight into blue, green, red rows (not
+// CMYK, YCCK, other component counts or keep-raw); every header field of the parameters is set
+// exactly as by a plain read.
+class TJpegRowConsumer {
+public:
+    virtual ~TJpegRowConsumer() = default;
+    // The decoder has started and gives `width` x `height` rows. False: the reader fills the
+    // image buffer as usual.
+    virtual bool Accept(int32_t width, int32_t height) = 0;
+    // Takes the rows: `next` gives the next row (valid until the following call), or null once
+    // the read failed or was stopped. Rows left unread are decoded afterwards and dropped, so that
+    // damaged data after them fails the read as it would otherwise.
+    virtual void Consume(const std::function<const uint8_t*()>& next) = 0;
+};
+
+// ReadJpeg with the decoded rows offered to `rows`. The image buffer is left to the consumer
+// when it accepts them.
+void ReadJpegRows(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
+                  TIOProgress& progress, TJpegRowConsumer& rows);
+
 struct TJpegReadOptions {
     // A tables-only stream read before the image (TIFF JPEGTables); empty for none.
     std::span<const uint8_t> tables;
@@ -43,6 +65,8 @@ struct TJpegReadOptions {
     bool keepRaw = false;
     // Stop after the header: parameters set, buffer untouched.
     bool preview = false;
+    // Offered the rows instead of the buffer (may be null).
+    TJpegRowConsumer* rows = nullptr;
 };
 
 // The reader with options. ReadJpeg(file, ...) is ReadJpegStream(file, ..., {}).

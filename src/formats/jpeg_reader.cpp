@@ -14,6 +14,7 @@
 #include "formats/jpeg.h"
 #include "formats/jpeg_exif.h"
 #include "formats/jpeg_lib.h"
+#include "formats/jpeg_rows.h"
 
 namespace luma {
 
@@ -340,9 +341,15 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
 
     bool complete = true;
     if (!options.preview) {
-        image.Allocate(params.Width, params.Height, pk24RGB);
+        int32_t done = 0;
         bool stoppedAtEnd = false;
-        const int32_t done = DecodeRows(dec, source, image, mode, progress, stoppedAtEnd);
+        if (options.rows != nullptr && mode == TRowMode::kDirectBgr &&
+            options.rows->Accept(params.Width, params.Height)) {
+            done = FeedJpegRows(dec, source, *options.rows, progress, stoppedAtEnd);
+        } else {
+            image.Allocate(params.Width, params.Height, pk24RGB);
+            done = DecodeRows(dec, source, image, mode, progress, stoppedAtEnd);
+        }
         if (dec.Errors().failed) {
             // Fatal error: the buffer keeps what was decoded.
             FailFromLibrary(dec, source.ReachedEnd(), progress);

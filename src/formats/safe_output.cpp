@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +33,13 @@ struct TFdCloser {
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
+    std::vector<uint8_t> data;
+    ReadWholeFile(fileName, data);
+    return data;
+}
+
+void ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& data) {
+    data.clear();
     // Non-blocking: opening a FIFO would otherwise wait for a writer for ever. Only regular files
     // are read (a FIFO, device or socket never ends or is no picture).
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -43,19 +51,23 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
     if (!S_ISREG(st.st_mode))
         throw EFileStreamError("Cannot open file \"" + fileName + "\". It is not a regular file");
 
-    std::vector<uint8_t> data;
-    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[65536];
+    // Straight into the buffer: the size the file has now plus room to see its end (it may grow
+    // while it is read).
+    constexpr size_t kStep = 65536;
+    size_t size = 0;
+    data.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : kStep);
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (size == data.size()) data.resize(data.size() + std::max(kStep, data.size() / 2));
+        const ssize_t got = ::read(fd, data.data() + size, data.size() - size);
         if (got < 0) {
             if (errno == EINTR) continue;
+            data.clear();
             throw EFileStreamError(ErrorText("Cannot read file", fileName, errno));
         }
         if (got == 0) break;
-        data.insert(data.end(), chunk, chunk + got);
+        size += static_cast<size_t>(got);
     }
-    return data;
+    data.resize(size);
 }
 
 TSafeFileOutput::TSafeFileOutput(const std::string& destination) : destination_(destination) {

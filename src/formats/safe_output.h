@@ -33,6 +33,8 @@ inline constexpr const char* kTempFilePrefix = ".lumatrans-";
 
 // Reads the whole file; throws EFileStreamError when it cannot be opened or read.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
+// The same into `data`, whose memory is reused (what it held is replaced).
+void ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& data);
 
 class TSafeFileOutput final : public TOutputStream {
 public:

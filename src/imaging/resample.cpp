@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <stop_token>
 #include <vector>
 
 #include "imaging/image_buffer.h"
@@ -191,6 +192,41 @@ void ScaleFiltered(const TImageBuffer& source, TImageBuffer& target, TResampleFi
     job.progress = &progress;
     // A 1-bit source takes the fast linear scaler for every filter past the two-pass ones.
     RunJob(job, filter, path, source.PixelKind() == pk1Bit);
+}
+
+bool CanScaleFilteredStream(TResampleFilter filter) { return IsTwoPassFilter(filter); }
+
+bool ScaleFilteredStream(const TRowStream& source, TImageBuffer& target, TResampleFilter filter,
+                         const TResampleProgress& progress, TScalerPath path) {
+    if (!CanScaleFilteredStream(filter) || source.width < 1 || source.height < 1 || target.Empty() ||
+        target.PixelKind() != pk24RGB) {
+        return false;
+    }
+    // A failing source stops the scaler as the caller's stop token would; its rows are then
+    // stand-ins that nothing keeps.
+    std::stop_source failed;
+    const std::stop_callback forward(progress.StopToken(), [&failed] { failed.request_stop(); });
+    const TResampleProgress work(
+        [&progress](int32_t percent) { progress(percent); }, failed.get_token());
+    std::vector<uint8_t> blank;
+    TScaleJob job;
+    job.srcWidth = source.width;
+    job.srcHeight = source.height;
+    job.dstWidth = target.Width();
+    job.dstHeight = target.Height();
+    job.channels = 3;
+    job.sequentialRows = true;
+    job.sourceRow = [&](int32_t) -> const uint8_t* {
+        const uint8_t* row = failed.stop_requested() ? nullptr : source.next();
+        if (row != nullptr) return row;
+        failed.request_stop();
+        if (blank.empty()) blank.resize(static_cast<size_t>(source.width) * 3);
+        return blank.data();
+    };
+    job.targetRow = [&target](int32_t r) { return target.ScanLine(r); };
+    job.progress = &work;
+    RunJob(job, filter, path, false);
+    return true;
 }
 
 void ScalePlaneFiltered(const TPlaneMask& source, TPlaneMask& target, TResampleFilter filter,

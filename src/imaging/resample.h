@@ -12,6 +12,7 @@
 // The target must already be allocated at its size and kind; scalers never reallocate it.
 
 #include <cstdint>
+#include <functional>
 
 #include "imaging/resample_filter.h"
 #include "util/work_control.h"
@@ -44,6 +45,27 @@ void ScalePlain(const TImageBuffer& source, TImageBuffer& target,
 // rfBicubic, an empty source or a target that is not 24-bit. A 1 x 1 source fills the target with its pixel.
 void ScaleFiltered(const TImageBuffer& source, TImageBuffer& target, TResampleFilter filter,
                    const TResampleProgress& progress = {}, TScalerPath path = TScalerPath::Best);
+
+// A picture whose rows arrive top to bottom, each once (a decoder's output): `width` x `height`
+// 24-bit rows in blue, green, red order. `next` gives the next row, valid until the following
+// call, or null when the source failed.
+struct TRowStream {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::function<const uint8_t*()> next;
+};
+
+// True when ScaleFilteredStream takes `filter`: rfTriangle .. rfLinear.
+bool CanScaleFilteredStream(TResampleFilter filter);
+
+// ScaleFiltered of the whole picture, pixel for pixel, with the picture given as a row stream:
+// only the few horizontally filtered rows one target row needs are held. The rows the target
+// needs are read from the stream (the ones past the last such row may be left unread). Returns
+// false for a filter CanScaleFilteredStream refuses, an empty source or a target that is not
+// 24-bit (nothing read); a source that fails (null row) ends the work as a stop does, with the
+// target unfinished.
+bool ScaleFilteredStream(const TRowStream& source, TImageBuffer& target, TResampleFilter filter,
+                         const TResampleProgress& progress = {}, TScalerPath path = TScalerPath::Best);
 
 // One 8-bit plane into another (both allocated, 8 bits per pixel).
 void ScalePlaneFiltered(const TPlaneMask& source, TPlaneMask& target, TResampleFilter filter,

@@ -30,6 +30,12 @@ LUMA_AVX2 inline __m256i LoadPair8(const uint8_t* a, const uint8_t* b) {
     return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(lo, hi));
 }
 
+// 16 bytes at `a` in the low lane, 16 at `b` in the high lane.
+LUMA_AVX2 inline __m256i LoadPair16(const uint8_t* a, const uint8_t* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
 LUMA_AVX2 inline __m256i LoadWeights(const int16_t* w) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
 }
@@ -37,6 +43,19 @@ LUMA_AVX2 inline __m256i LoadWeights(const int16_t* w) {
 // Truncating division of eight sums by eight divisors (exact for the guaranteed ranges).
 LUMA_AVX2 inline __m256i Divide(__m256i sums, __m256 divisors) {
     return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sums), divisors));
+}
+
+// The quotient of eight sums by eight positive divisors where only 0..255 matters: negative
+// sums give 0 and quotients past 255 stay past 255 (the caller clamps). A multiplication by the
+// rounded reciprocal lands within one of the truncated quotient below 2^23, and one step either
+// way on the exact remainder puts it right: a division costs far more than these steps.
+LUMA_AVX2 inline __m256i DivideClamped(__m256i sums, __m256 reciprocals, __m256i divisors) {
+    const __m256i n = _mm256_max_epi32(sums, _mm256_setzero_si256());
+    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), reciprocals));
+    const __m256i r = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, divisors));
+    // Comparisons give -1 where true: r >= d adds one, r < 0 takes one away.
+    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(divisors, _mm256_set1_epi32(1))));
+    return _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), r));
 }
 
 }  // namespace
@@ -54,6 +73,28 @@ LUMA_AVX2 void Deinterleave3Avx2(const uint8_t* source, int32_t count, uint8_t* 
     const __m128i r1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
     const __m128i r2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
     int32_t i = 0;
+    // 32 pixels at a time: pixels 0-15 in the low lanes, 16-31 in the high lanes, so that the
+    // in-lane byte shuffles split both halves at once.
+    const __m256i wb0 = _mm256_broadcastsi128_si256(b0), wb1 = _mm256_broadcastsi128_si256(b1),
+                  wb2 = _mm256_broadcastsi128_si256(b2), wg0 = _mm256_broadcastsi128_si256(g0),
+                  wg1 = _mm256_broadcastsi128_si256(g1), wg2 = _mm256_broadcastsi128_si256(g2),
+                  wr0 = _mm256_broadcastsi128_si256(r0), wr1 = _mm256_broadcastsi128_si256(r1),
+                  wr2 = _mm256_broadcastsi128_si256(r2);
+    for (; i + 32 <= count; i += 32) {
+        const uint8_t* s = source + static_cast<std::ptrdiff_t>(i) * 3;
+        const __m256i v0 = LoadPair16(s, s + 48);
+        const __m256i v1 = LoadPair16(s + 16, s + 64);
+        const __m256i v2 = LoadPair16(s + 32, s + 80);
+        const __m256i c0 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, wb0), _mm256_shuffle_epi8(v1, wb1)),
+                                           _mm256_shuffle_epi8(v2, wb2));
+        const __m256i c1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, wg0), _mm256_shuffle_epi8(v1, wg1)),
+                                           _mm256_shuffle_epi8(v2, wg2));
+        const __m256i c2 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, wr0), _mm256_shuffle_epi8(v1, wr1)),
+                                           _mm256_shuffle_epi8(v2, wr2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(plane0 + i), c0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(plane1 + i), c1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(plane2 + i), c2);
+    }
     for (; i + 16 <= count; i += 16) {
         const uint8_t* s = source + static_cast<std::ptrdiff_t>(i) * 3;
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -105,6 +146,60 @@ LUMA_AVX2 void Horizontal3Avx2(const uint8_t* plane0, const uint8_t* plane1,
         const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
         const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words), compact);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(p) * 6), bytes);
+    }
+}
+
+// The byte kernel with the chunk count known to the compiler (kChunks > 0) or read at run time.
+template <int32_t kChunks>
+LUMA_AVX2 inline void Horizontal3Bytes(const uint8_t* plane0, const uint8_t* plane1,
+                                       const uint8_t* plane2, const int32_t* start,
+                                       const int8_t* weights, int32_t runChunks,
+                                       const float* reciprocals, const int32_t* divisors,
+                                       int32_t pairs, uint8_t* out) {
+    const int32_t chunks = kChunks > 0 ? kChunks : runChunks;
+    const __m128i compact = _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i ones = _mm256_set1_epi16(1);
+    for (int32_t p = 0; p < pairs; ++p) {
+        const int32_t s0 = start[2 * p];
+        const int32_t s1 = start[2 * p + 1];
+        const int8_t* w = weights + static_cast<std::ptrdiff_t>(p) * chunks * 32;
+        __m256i acc0 = _mm256_setzero_si256();
+        __m256i acc1 = _mm256_setzero_si256();
+        __m256i acc2 = _mm256_setzero_si256();
+        for (int32_t k = 0; k < chunks; ++k) {
+            const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k * 32));
+            const int32_t o = k * 16;
+            // Products of neighbouring taps summed in 16-bit lanes over all chunks (exact by the
+            // caller's check).
+            acc0 = _mm256_add_epi16(acc0, _mm256_maddubs_epi16(LoadPair16(plane0 + s0 + o, plane0 + s1 + o), wv));
+            acc1 = _mm256_add_epi16(acc1, _mm256_maddubs_epi16(LoadPair16(plane1 + s0 + o, plane1 + s1 + o), wv));
+            acc2 = _mm256_add_epi16(acc2, _mm256_maddubs_epi16(LoadPair16(plane2 + s0 + o, plane2 + s1 + o), wv));
+        }
+        acc0 = _mm256_madd_epi16(acc0, ones);
+        acc1 = _mm256_madd_epi16(acc1, ones);
+        acc2 = _mm256_madd_epi16(acc2, ones);
+        const __m256i h01 = _mm256_hadd_epi32(acc0, acc1);
+        const __m256i h22 = _mm256_hadd_epi32(acc2, acc2);
+        const __m256i sums = _mm256_hadd_epi32(h01, h22);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(p) * 8;
+        const __m256i q = DivideClamped(sums, _mm256_loadu_ps(reciprocals + at),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors + at)));
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words), compact);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(p) * 6), bytes);
+    }
+}
+
+LUMA_AVX2 void Horizontal3BytesAvx2(const uint8_t* plane0, const uint8_t* plane1,
+                                    const uint8_t* plane2, const int32_t* start,
+                                    const int8_t* weights, int32_t chunks, const float* reciprocals,
+                                    const int32_t* divisors, int32_t pairs, uint8_t* out) {
+    // Shrinks by up to about 10 take one to three chunks: unrolled, they run a good deal faster.
+    switch (chunks) {
+    case 1: return Horizontal3Bytes<1>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
+    case 2: return Horizontal3Bytes<2>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
+    case 3: return Horizontal3Bytes<3>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
+    default: return Horizontal3Bytes<0>(plane0, plane1, plane2, start, weights, chunks, reciprocals, divisors, pairs, out);
     }
 }
 
@@ -174,6 +269,8 @@ bool Avx2Available() { return false; }
 void Deinterleave3Avx2(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*) {}
 void Horizontal3Avx2(const uint8_t*, const uint8_t*, const uint8_t*, const int32_t*,
                      const int16_t*, int32_t, const float*, int32_t, uint8_t*) {}
+void Horizontal3BytesAvx2(const uint8_t*, const uint8_t*, const uint8_t*, const int32_t*,
+                          const int8_t*, int32_t, const float*, const int32_t*, int32_t, uint8_t*) {}
 void Horizontal1Avx2(const uint8_t*, const int32_t*, const int16_t*, int32_t, const float*,
                      int32_t, uint8_t*) {}
 int32_t VerticalAvx2(const uint8_t* const*, const uint32_t*, int32_t, float, int32_t, uint8_t*) {

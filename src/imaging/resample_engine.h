@@ -22,6 +22,10 @@ struct TScaleJob {
     // Source row r (top = 0), `channels` bytes per pixel. The pointer is used before the next
     // call only.
     std::function<const uint8_t*(int32_t row)> sourceRow;
+    // The source arrives top to bottom, each row once (a decoder's output): sourceRow is then
+    // called for rows 0, 1, 2 ... in order, and a row's pointer is used before the next call only.
+    // Only the two-pass scaler and the one-pixel fill take such sources.
+    bool sequentialRows = false;
     // Target row r, written once, before the next call.
     std::function<uint8_t*(int32_t row)> targetRow;
     const TResampleProgress* progress = nullptr;

@@ -28,6 +28,16 @@ void Horizontal3Avx2(const uint8_t* plane0, const uint8_t* plane1, const uint8_t
                      const int32_t* start, const int16_t* weights, int32_t chunks,
                      const float* divisors, int32_t pairs, uint8_t* out);
 
+// Horizontal3Avx2 with byte weights: 16 signed-byte weights per chunk, laid out per pair as
+// 16 of pixel 2p then 16 of pixel 2p + 1. The products of taps 2j and 2j + 1 of every chunk
+// are summed in one 16-bit lane, so it is exact when each weight is in -128..127 and
+// 255 x (sum of |weight| over a lane's taps) <= 32767; the divisors must be positive. reciprocals
+// and divisors: 8 per pair as above, 1 / divisor in single precision and the divisor itself.
+void Horizontal3BytesAvx2(const uint8_t* plane0, const uint8_t* plane1, const uint8_t* plane2,
+                          const int32_t* start, const int8_t* weights, int32_t chunks,
+                          const float* reciprocals, const int32_t* divisors, int32_t pairs,
+                          uint8_t* out);
+
 // One channel, `octets` groups of eight target pixels; divisors: one float per pixel.
 void Horizontal1Avx2(const uint8_t* plane, const int32_t* start, const int16_t* weights,
                      int32_t chunks, const float* divisors, int32_t octets, uint8_t* out);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -102,7 +103,27 @@ struct TPackedRow {
     std::vector<int32_t> edgePos;  // plane positions outside the image ...
     std::vector<int32_t> edgeSrc;  // ... and the source pixel mirrored into each
     bool exact = true;
+    // The same weights as bytes, when every one fits (three channels only): 16 taps per chunk.
+    int32_t byteChunks = 0;
+    std::vector<int8_t> byteWeights;
+    std::vector<float> reciprocals;      // 1 / divisor, laid out as divisors
+    std::vector<int32_t> intDivisors;    // the divisors as integers, the same layout
 };
+
+// Whether a list's weights can be multiplied as signed bytes with pixel bytes and summed in 16
+// bits without overflow. The byte kernel adds the products of taps 2j and 2j + 1 of every
+// 16-tap chunk into one 16-bit lane, so every weight must fit a byte and, for each lane,
+// 255 x (sum of |weight| over its taps) <= 32767; the divisor must be positive.
+bool ListFitsByteWeights(const TContributorList& list) {
+    if (list.Divisor() <= 0) return false;
+    int32_t lane[8] = {};
+    const std::vector<int32_t>& w = list.weights;
+    for (size_t k = 0; k < w.size(); ++k) {
+        if (w[k] < -128 || w[k] > 127) return false;
+        lane[(k % 16) / 2] += std::abs(w[k]);
+    }
+    return std::all_of(std::begin(lane), std::end(lane), [](int32_t sum) { return sum * 255 <= 32767; });
+}
 
 TPackedRow PackHorizontal(const std::vector<TContributorList>& lists, int32_t srcSize,
                           int32_t channels) {
@@ -110,28 +131,37 @@ TPackedRow PackHorizontal(const std::vector<TContributorList>& lists, int32_t sr
     const auto dw = static_cast<int32_t>(lists.size());
     size_t maxSpan = 1;
     int32_t minFirst = 0;
+    bool bytes = channels == 3;
     for (const TContributorList& list : lists) {
         maxSpan = std::max(maxSpan, list.weights.size());
         minFirst = std::min(minFirst, list.first);
         if (!ListFitsVectorPath(list)) t.exact = false;
+        if (bytes && !ListFitsByteWeights(list)) bytes = false;
     }
     if (!t.exact) return t;
     t.chunks = static_cast<int32_t>((maxSpan + 7) / 8);
     const int32_t taps = t.chunks * 8;
+    t.byteChunks = bytes ? static_cast<int32_t>((maxSpan + 15) / 16) : 0;
+    const int32_t reach = std::max(taps, t.byteChunks * 16);
     t.pad = -minFirst;
     const int32_t group = channels == 3 ? 2 : 8;
     t.count = (dw + group - 1) / group * group;
 
     t.start.assign(static_cast<size_t>(t.count), 0);
     t.weights.assign(static_cast<size_t>(t.count) * static_cast<size_t>(taps), 0);
+    t.byteWeights.assign(static_cast<size_t>(t.count) * static_cast<size_t>(t.byteChunks) * 16, 0);
     const int32_t perPixel = channels == 3 ? 4 : 1;
     t.divisors.assign(static_cast<size_t>(t.count) * perPixel, 256.0f);
+    if (t.byteChunks > 0) {
+        t.reciprocals.assign(t.divisors.size(), 1.0f / 256.0f);
+        t.intDivisors.assign(t.divisors.size(), 256);
+    }
     int64_t extLen = static_cast<int64_t>(t.pad) + srcSize;
     for (int32_t i = 0; i < dw; ++i) {
         const TContributorList& list = lists[static_cast<size_t>(i)];
         const int32_t s = list.first + t.pad;
         t.start[static_cast<size_t>(i)] = s;
-        extLen = std::max<int64_t>(extLen, static_cast<int64_t>(s) + taps);
+        extLen = std::max<int64_t>(extLen, static_cast<int64_t>(s) + reach);
         // Pair layout: [pair][chunk][pixel of pair][8 taps].
         const int32_t pair = i / 2;
         const int32_t sub = i % 2;
@@ -140,9 +170,19 @@ TPackedRow PackHorizontal(const std::vector<TContributorList>& lists, int32_t sr
             const auto tap = static_cast<int32_t>(k % 8);
             const size_t at = ((static_cast<size_t>(pair) * t.chunks + chunk) * 2 + sub) * 8 + tap;
             t.weights[at] = static_cast<int16_t>(list.weights[k]);
+            if (t.byteChunks > 0) {
+                // [pair][chunk][pixel of pair][16 taps].
+                const size_t at8 = ((static_cast<size_t>(pair) * t.byteChunks + k / 16) * 2 + sub) * 16 + k % 16;
+                t.byteWeights[at8] = static_cast<int8_t>(list.weights[k]);
+            }
         }
         for (int32_t c = 0; c < perPixel; ++c) {
-            t.divisors[static_cast<size_t>(i) * perPixel + c] = static_cast<float>(list.Divisor());
+            const size_t at = static_cast<size_t>(i) * perPixel + c;
+            t.divisors[at] = static_cast<float>(list.Divisor());
+            if (t.byteChunks > 0) {
+                t.reciprocals[at] = 1.0f / static_cast<float>(list.Divisor());
+                t.intDivisors[at] = list.Divisor();
+            }
         }
     }
     t.extLen = static_cast<int32_t>(extLen);
@@ -196,7 +236,12 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
     // any target row needs, so the intermediate image never exists in full: a target row's rows
     // all fall in distinct slots (row mod ring size), and each source row is filtered once as the
     // windows move down.
+    //
+    // A sequential source is filtered row after row down to the furthest row asked for so far,
+    // so there the ring must reach from that row back up to the top of the current target row's
+    // span (at the top edge the mirrored rows are asked for before the rows above them).
     int32_t ringRows = 1;
+    int32_t furthest = 0;
     for (const TContributorList& list : rowLists) {
         int32_t lo = list.items.front().pixel;
         int32_t hi = lo;
@@ -204,7 +249,8 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
             lo = std::min(lo, c.pixel);
             hi = std::max(hi, c.pixel);
         }
-        ringRows = std::max(ringRows, hi - lo + 1);
+        furthest = std::max(furthest, hi);
+        ringRows = std::max(ringRows, (job.sequentialRows ? furthest : hi) - lo + 1);
     }
     const int32_t rowPixels = vectorRows ? packed.count : dw;
     const std::ptrdiff_t workStride = static_cast<std::ptrdiff_t>(rowPixels) * channels + 16;
@@ -220,14 +266,19 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
         }
     }
     int64_t filteredRows = 0;
-    const auto filteredRow = [&](int32_t r) -> const uint8_t* {
+    const auto filterInto = [&](int32_t r) -> const uint8_t* {
         const auto slot = static_cast<size_t>(r % ringRows);
         uint8_t* out = ring.get() + static_cast<std::ptrdiff_t>(slot) * workStride;
         if (ringTag[slot] == r) return out;
         const uint8_t* row = job.sourceRow(r);
         if (vectorRows) {
             FillPlanes(packed, row, sw, channels, planes);
-            if (channels == 3) {
+            if (packed.byteChunks > 0) {
+                resample_simd::Horizontal3BytesAvx2(planes[0], planes[1], planes[2], packed.start.data(),
+                                                    packed.byteWeights.data(), packed.byteChunks,
+                                                    packed.reciprocals.data(), packed.intDivisors.data(),
+                                                    packed.count / 2, out);
+            } else if (channels == 3) {
                 resample_simd::Horizontal3Avx2(planes[0], planes[1], planes[2], packed.start.data(),
                                                packed.weights.data(), packed.chunks,
                                                packed.divisors.data(), packed.count / 2, out);
@@ -242,6 +293,12 @@ void RunTwoPass(const TScaleJob& job, TResampleFilter filter, TScalerPath path) 
         ringTag[slot] = r;
         ++filteredRows;
         return out;
+    };
+    int32_t nextSequential = 0;  // the next row a sequential source gives
+    const auto filteredRow = [&](int32_t r) -> const uint8_t* {
+        if (!job.sequentialRows) return filterInto(r);
+        while (nextSequential <= r) filterInto(nextSequential++);
+        return ring.get() + static_cast<std::ptrdiff_t>(r % ringRows) * workStride;
     };
 
     const int32_t bytes = dw * channels;

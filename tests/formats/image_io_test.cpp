@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/image_io.h"
@@ -363,6 +364,26 @@ TEST(SafeOutput, UnwritableDestinationThrows) {
     EXPECT_THROW(io.SaveAsBMP((tmp / "no-such-folder" / "x.bmp").string()), EFileStreamError);
     EXPECT_TRUE(io.Aborting);
     EXPECT_THROW(io.SaveAsBMP(tmp.path().string()), EFileStreamError);  // a folder
+}
+
+TEST(SafeOutput, ReadWholeFileReusesTheBufferAndReadsAnySize) {
+    test::TempDir tmp;
+    std::vector<uint8_t> data;
+    // Sizes around the read steps, a file smaller than what the buffer held before, an empty one.
+    for (const size_t size : {size_t{200000}, size_t{65536}, size_t{65537}, size_t{3}, size_t{0}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        test::WriteFileBytes(tmp / "f", bytes);
+        ReadWholeFile((tmp / "f").string(), data);
+        EXPECT_EQ(std::string(data.begin(), data.end()), bytes);
+    }
+    // A pipe is refused at once, without waiting for anyone to write into it.
+    const fs::path pipe = tmp / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_THROW(ReadWholeFile(pipe.string(), data), EFileStreamError);
+    EXPECT_THROW(ReadWholeFile((tmp / "missing").string(), data), EFileStreamError);
+    EXPECT_THROW(ReadWholeFile(tmp.path().string(), data), EFileStreamError);
 }
 
 TEST(ImageIOSave, ShortWriteToAStreamAborts) {

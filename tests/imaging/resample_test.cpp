@@ -225,6 +225,8 @@ TEST(ResampleTwoPass, VectorPathMatchesPlainPathBitForBit) {
     const int32_t sizes[][4] = {
         {40, 30, 17, 11},  {37, 29, 101, 67}, {64, 48, 64, 48}, {5, 3, 2, 7},   {200, 9, 1, 3},
         {3, 50, 70, 1},    {120, 80, 13, 9},  {33, 2, 66, 4},   {2, 2, 35, 33}, {300, 20, 299, 19},
+        // Shrinks whose weights fit bytes (each a different count of 16-tap chunks).
+        {1000, 40, 45, 3}, {517, 9, 111, 2},  {4001, 3, 450, 1}, {50, 20, 7, 3},
     };
     for (int f = rfTriangle; f <= rfLinear; ++f) {
         const auto filter = static_cast<TResampleFilter>(f);
@@ -267,6 +269,79 @@ TEST(ResampleTwoPass, VectorPathMatchesPlainPathBitForBit) {
             EXPECT_TRUE(SamePixels(plain, fast));
         }
     }
+}
+
+// Rows handed over one at a time, top to bottom, as a decoder gives them (each row is a fresh
+// copy, so a pointer kept past the next call would read the wrong row).
+struct TStreamOf {
+    explicit TStreamOf(const TImageBuffer& source) : image(source) {}
+    const TImageBuffer& image;
+    int32_t next = 0;
+    int32_t failAt = -1;  // the row at which the source fails
+    std::vector<uint8_t> row;
+    TRowStream Stream() {
+        return TRowStream{image.Width(), image.Height(), [this]() -> const uint8_t* {
+                              EXPECT_LT(next, image.Height()) << "read past the last row";
+                              if (next == failAt || next >= image.Height()) return nullptr;
+                              const uint8_t* in = image.ScanLine(next++);
+                              row.assign(in, in + 3 * image.Width());
+                              return row.data();
+                          }};
+    }
+};
+
+TEST(ResampleTwoPass, StreamedRowsGiveTheSamePixelsAsTheWholePicture) {
+    // Shrinks by large and small factors, enlargements, single rows and columns, sizes that
+    // share no factor with the block sizes of a decoder.
+    const int32_t sizes[][4] = {
+        {1000, 750, 45, 34}, {333, 1001, 17, 50}, {40, 30, 17, 11}, {37, 29, 101, 67}, {5, 3, 2, 7},
+        {1, 97, 1, 13},      {97, 1, 13, 1},      {1, 1, 7, 5},     {2, 2, 35, 33},    {300, 20, 299, 19},
+        {17, 400, 3, 2},     {64, 48, 64, 48},
+    };
+    for (const TScalerPath path : {TScalerPath::Best, TScalerPath::Plain}) {
+        for (int f = rfTriangle; f <= rfLinear; ++f) {
+            const auto filter = static_cast<TResampleFilter>(f);
+            for (const auto& s : sizes) {
+                SCOPED_TRACE(testing::Message() << "filter " << f << ": " << s[0] << "x" << s[1] << " -> "
+                                                << s[2] << "x" << s[3]);
+                TImageBuffer source;
+                Make24(source, s[0], s[1], PhotoLike(static_cast<uint32_t>(f * 7 + s[1])));
+                TImageBuffer whole;
+                TImageBuffer streamed;
+                whole.Allocate(s[2], s[3], pk24RGB);
+                streamed.Allocate(s[2], s[3], pk24RGB);
+                ScaleFiltered(source, whole, filter, {}, path);
+                TStreamOf rows{source};
+                ASSERT_TRUE(ScaleFilteredStream(rows.Stream(), streamed, filter, {}, path));
+                EXPECT_TRUE(SamePixels(whole, streamed));
+            }
+        }
+    }
+}
+
+TEST(ResampleTwoPass, StreamedScalingRefusesWhatItCannotDoAndStopsWhenTheSourceFails) {
+    TImageBuffer source;
+    Make24(source, 60, 40, PhotoLike(3));
+    TImageBuffer target;
+    target.Allocate(6, 4, pk24RGB);
+    for (const TResampleFilter filter : {rfNone, rfFastLinear, rfBilinear, rfBicubic}) {
+        TStreamOf rows{source};
+        EXPECT_FALSE(ScaleFilteredStream(rows.Stream(), target, filter));
+        EXPECT_EQ(rows.next, 0) << "nothing is read for a refused filter";
+    }
+    TImageBuffer gray;
+    gray.Allocate(6, 4, pk8Gray);
+    TStreamOf rows{source};
+    EXPECT_FALSE(ScaleFilteredStream(rows.Stream(), gray, rfBell));
+
+    // A source that fails half-way is not read again and the work ends early.
+    TStreamOf failing{source};
+    failing.failAt = 20;
+    std::vector<int32_t> seen;
+    EXPECT_TRUE(ScaleFilteredStream(failing.Stream(), target, rfBell, [&](int32_t p) { seen.push_back(p); }));
+    EXPECT_EQ(failing.next, 20);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen.back(), 100);
 }
 
 // The scaler computes target rows from a small ring of filtered rows; the literal procedure
