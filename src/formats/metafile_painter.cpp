@@ -208,26 +208,25 @@ void TMetaPainter::Polygon(std::span<const TMetaPoint> points) {
     DrawShape(std::move(path), false);
 }
 
-void TMetaPainter::PolyPolygon(std::span<const TMetaPoint> points, std::span<const uint32_t> counts) {
+// One figure per count, taken in turn from points; a count past the points ends the list.
+TMetaPainter::TPath TMetaPainter::Figures(std::span<const TMetaPoint> points, std::span<const uint32_t> counts,
+                            bool closed) const {
     TPath path;
     size_t at = 0;
     for (uint32_t n : counts) {
         if (n > points.size() - at) break;
-        if (n >= 2) AddFigure(path, points.subspan(at, n), true);
+        if (n >= 2) AddFigure(path, points.subspan(at, n), closed);
         at += n;
     }
-    DrawShape(std::move(path), false);
+    return path;
+}
+
+void TMetaPainter::PolyPolygon(std::span<const TMetaPoint> points, std::span<const uint32_t> counts) {
+    DrawShape(Figures(points, counts, true), false);
 }
 
 void TMetaPainter::PolyPolyline(std::span<const TMetaPoint> points, std::span<const uint32_t> counts) {
-    TPath path;
-    size_t at = 0;
-    for (uint32_t n : counts) {
-        if (n > points.size() - at) break;
-        if (n >= 2) AddFigure(path, points.subspan(at, n), false);
-        at += n;
-    }
-    DrawOpen(std::move(path));
+    DrawOpen(Figures(points, counts, false));
 }
 
 void TMetaPainter::Rectangle(const TMetaRectD& r) {

@@ -127,6 +127,7 @@ private:
 
     // Builds figures in logical units and maps them.
     void AddFigure(TPath& path, std::span<const TMetaPoint> points, bool close) const;
+    TPath Figures(std::span<const TMetaPoint> points, std::span<const uint32_t> counts, bool closed) const;
     void AddEllipseArc(TPath& path, TMetaPoint c, double rx, double ry, double a0, double sweep, bool moveFirst) const;
     double ArcSign() const;
     // Draws a closed shape (or adds it to the path bracket): fill with the brush, then the pen.

@@ -31,7 +31,7 @@ TRGB Detail(int32_t x, int32_t y) {
                 static_cast<uint8_t>((x * y) >> 3)};
 }
 
-struct TSourceSpec {
+struct TSourceShape {
     const char* name;
     int32_t width;
     int32_t height;
@@ -39,11 +39,11 @@ struct TSourceSpec {
     bool progressive;
 };
 
-void WriteJpeg(const fs::path& path, const TSourceSpec& spec) {
+void WriteJpeg(const fs::path& path, const TSourceShape& shape) {
     TImageComponent image;
-    test::MakePicture(image.ImageBuffer(), spec.width, spec.height, Detail);
-    image.Params().JpegColorSpace = spec.colorSpace;
-    image.Params().JpegProgressive = spec.progressive;
+    test::MakePicture(image.ImageBuffer(), shape.width, shape.height, Detail);
+    image.Params().JpegColorSpace = shape.colorSpace;
+    image.Params().JpegProgressive = shape.progressive;
     image.Params().JpegQuality = 90;
     image.SaveAsJPEG(path.string());
 }
@@ -57,16 +57,16 @@ protected:
         settings_.ImgResize = scCustom;
         settings_.ImgWidth = 40;
         settings_.ImgHeight = 30;
-        const TSourceSpec specs[] = {
+        const TSourceShape shapes[] = {
             {"wide.jpg", 333, 101, 2, false},    {"tall.jpg", 45, 517, 2, false},
             {"row.jpg", 300, 1, 2, false},       {"column.jpg", 1, 250, 2, false},
             {"dot.jpg", 1, 1, 2, false},         {"gray.jpg", 129, 77, 1, false},
             {"progressive.jpg", 250, 190, 2, true}, {"rgb.jpg", 121, 93, 0, false},
             {"small.jpg", 23, 17, 2, false},
         };
-        for (const TSourceSpec& spec : specs) {
-            sources_.push_back((dir_ / "in" / spec.name).string());
-            WriteJpeg(sources_.back(), spec);
+        for (const TSourceShape& shape : shapes) {
+            sources_.push_back((dir_ / "in" / shape.name).string());
+            WriteJpeg(sources_.back(), shape);
         }
         // Files made elsewhere: EXIF orientation (left as it is), resolution from EXIF, IPTC
         // block, subsampling layouts, a CMYK file (decoded whole), a damaged one.
