@@ -21,6 +21,8 @@ void TPlaneMask::Clear() {
     width_ = 0;
     height_ = 0;
     rowLen_ = 0;
+    firstWritten_ = INT32_MAX;
+    lastWritten_ = -1;
     data_.reset();
 }
 
@@ -39,7 +41,7 @@ void TPlaneMask::CopyTo(TImageBuffer& target) const {
     target.Allocate(width_, height_, bits_ == 1 ? pk1Bit : pk8Gray);
     if (target.Empty()) return;
     const auto bytes = static_cast<size_t>(std::min(rowLen_, target.RowLen()));
-    for (int32_t y = 0; y < height_; ++y) {
+    for (int32_t y = std::max(firstWritten_, 0); y <= std::min(lastWritten_, height_ - 1); ++y) {
         const uint8_t* src = Row(y);
         // A freshly allocated buffer is zero: rows of zeros need no writing (and a plane a
         // reader filled only in part then costs no memory for the rest).
