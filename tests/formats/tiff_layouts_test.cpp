@@ -87,7 +87,9 @@ void ExpectPicture(const TDecoded& d, size_t width, size_t height, size_t sample
             ASSERT_EQ(got.r, High(x, y, 0)) << x << "," << y;
             ASSERT_EQ(got.g, High(x, y, gray ? 0 : 1)) << x << "," << y;
             ASSERT_EQ(got.b, High(x, y, gray ? 0 : 2)) << x << "," << y;
-            if (alpha) ASSERT_EQ(d.alpha.Row(static_cast<int32_t>(y))[x], High(x, y, samples - 1)) << x << "," << y;
+            if (alpha) {
+                ASSERT_EQ(d.alpha.Row(static_cast<int32_t>(y))[x], High(x, y, samples - 1)) << x << "," << y;
+            }
         }
 }
 
@@ -178,7 +180,9 @@ TEST_F(TiffLayouts, BrokenDeflateStripsEndCleanly) {
         auto d = Read(BuildTiff({p}), &failure);
         EXPECT_EQ(d->aborting, c.reason != TIOFailure::None);
         EXPECT_EQ(failure.Reason, c.reason);
-        if (c.reason != TIOFailure::None) EXPECT_EQ(failure.Detail, "Deflate data");
+        if (c.reason != TIOFailure::None) {
+            EXPECT_EQ(failure.Detail, "Deflate data");
+        }
         ASSERT_EQ(d->image->Height(), static_cast<int32_t>(h));
         for (size_t y = 0; y < c.rowsKept; ++y)
             for (size_t x = 0; x < w; ++x)
@@ -298,8 +302,10 @@ TEST_F(TiffLayouts, PeerFilesReadToThePixelsThePeerWasGiven) {
         {"convert", "convert {in} -depth 16 -compress zip {out}", "rgba.png", "im-rgba16.tif", "rgba.png"},
         {"convert", "convert {in} -depth 16 -compress lzw -endian MSB {out}", "rgba.png", "im-rgba16-msb.tif",
          "rgba.png"},
-        {"tiffcp", "tiffcp -t -w 16 -l 16 -p separate -c zip:2 {in} {out}", "im-rgba16.tif", "rgba16-tiled-planar.tif",
-         "rgba.png"},
+        {"convert",
+         "convert {in} -depth 16 -interlace plane -define tiff:tile-geometry=16x16 -compress zip "
+         "-define tiff:predictor=2 {out}",
+         "rgba.png", "im-rgba16-tiled-planar.tif", "rgba.png"},
         {"", "", "", "pil-la-deflate.tif", "la.png"},
         {"", "", "", "pil-rgb-tiled-deflate.tif", "rgb.png"},
         {"", "", "", "gray16.tif", "gray16.png"},

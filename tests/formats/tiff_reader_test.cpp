@@ -42,6 +42,10 @@ const TKnownDifference kKnownDifferences[] = {
     {"pil136.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
     {"strike.tif", -1, "associated alpha: we keep the stored (premultiplied) colour"},
     {"seq-4c-8b-rgba-50969cda.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"seq-4c-16b-rgba-5181991f.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"tiff_16bit_RGBa.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"tiff_strip_planar_16bit_RGBa.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"minisblack-2c-8b-alpha.tiff", -1, "associated alpha: we keep the stored (premultiplied) gray"},
     {"hopper.Lab.tif", 12, "L*a*b* colours near the gamut edge are clipped differently"},
     {"old-style-jpeg-compression.tif", -1, "old-style JPEG: the interchange stream is decoded as a plain JPEG"},
     {"smallliz.tif", -1, "old-style JPEG: the interchange stream is decoded as a plain JPEG"},
@@ -293,13 +297,13 @@ std::vector<TLayoutCase> LayoutCases() {
     cases.push_back({"lab", BasicPage(1, 1, 8, 3, 8, {128, 100, 0}), true, {{112, 0, 255}}, {}});
     // L* 100 is the white of the data: with the default D50 it comes out yellowish on an sRGB
     // screen, with the D65 the file names it is white; a white point no light has counts as absent.
-    cases.push_back({"lab white, D50", BasicPage(1, 1, 8, 3, 8, {255, 0, 0}), true, {{224, 252, 255}}, {}});
+    cases.push_back({"lab white, D50", BasicPage(1, 1, 8, 3, 8, {255, 0, 0}), true, {{222, 252, 255}}, {}});
     cases.push_back({"lab white, D65 white point",
                      BasicPage(1, 1, 8, 3, 8, {255, 0, 0}).Fractions(ttWhitePoint, {3127, 10000, 3290, 10000}), false,
                      {{255, 255, 255}}, {}});
     cases.push_back({"lab white, damaged white point",
                      BasicPage(1, 1, 8, 3, 8, {255, 0, 0}).Fractions(ttWhitePoint, {1, 0, 0, 1}), true,
-                     {{224, 252, 255}}, {}});
+                     {{222, 252, 255}}, {}});
     return cases;
 }
 

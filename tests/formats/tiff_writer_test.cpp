@@ -431,7 +431,9 @@ TEST_F(TiffWriter, PillowReadsOurDeflateFiles) {
         ASSERT_FALSE(back->aborting);
         ASSERT_EQ(peer->width, back->image->Width());
         ASSERT_EQ(peer->height, back->image->Height());
-        EXPECT_EQ(MaxDiffToRgb(*back->image, RgbOf(*peer)), 0);
+        std::vector<TRGB> theirs;
+        for (size_t p = 0; p + 3 < peer->rgba.size(); p += 4) theirs.push_back(TRGB{peer->rgba[p + 2], peer->rgba[p + 1], peer->rgba[p]});
+        EXPECT_EQ(PixelsOf(*back->image), theirs);
     }
 }
 
