@@ -1,6 +1,7 @@
 #pragma once
 // TIFF reading and writing (FileType 1). ReadTiff and WriteTiff (format_codec.h) follow the
-// format-module contract; LZW strips go through the TIFF coder hooks (io_params.h).
+// format-module contract; LZW strips go through the TIFF coder hooks (io_params.h), Deflate strips
+// through zlib (tiff_deflate.h).
 //
 // The reader takes one page (TiffImageIndex) of a classic TIFF file, strips or tiles, and always
 // produces a 1-bit or 24-bit buffer; the writer writes one page as a single little-endian strip.
