@@ -9,6 +9,7 @@ import io
 import os
 import struct
 import sys
+import zlib
 
 from PIL import Image, ImageDraw
 
@@ -135,6 +136,113 @@ def bombs():
     save("tiff", "bomb-shared-strips.tif", b"II*\0" + struct.pack("<I", 8) + body + chunk)
 
 
+def tiff_file(width, height, bits, samples, photometric, blocks, tags=(), tile=None, endian="<"):
+    """A one-page TIFF holding `blocks` as they are: strips, or tiles of `tile` (width, length).
+    `tags` are further (tag, type, values) entries; RATIONAL values are (numerator, denominator)."""
+    sizes = {3: 2, 4: 4, 5: 8}
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (262, 3, [photometric]),
+               (277, 3, [samples])] + list(tags)
+    data = bytearray(b"II*\0" if endian == "<" else b"MM\0*") + b"\0\0\0\0"
+    offsets = []
+    for block in blocks:
+        offsets.append(len(data))
+        data += block
+    if tile:
+        entries += [(322, 3, [tile[0]]), (323, 3, [tile[1]]), (324, 4, offsets), (325, 4, [len(b) for b in blocks])]
+    else:
+        entries += [(273, 4, offsets), (279, 4, [len(b) for b in blocks])]
+    entries.sort()
+    packed = []
+    for tag, typ, values in entries:
+        if typ == 5:
+            raw = b"".join(struct.pack(endian + "II", *v) for v in values)
+        else:
+            raw = b"".join(struct.pack(endian + ("H" if typ == 3 else "I"), v) for v in values)
+        if len(raw) > 4:
+            if len(data) & 1:
+                data += b"\0"
+            field = struct.pack(endian + "I", len(data))
+            data += raw
+        else:
+            field = raw.ljust(4, b"\0")
+        packed.append(struct.pack(endian + "HHI", tag, typ, len(values)) + field)
+    if len(data) & 1:
+        data += b"\0"
+    struct.pack_into(endian + "I", data, 4, len(data))
+    data += struct.pack(endian + "H", len(packed)) + b"".join(packed) + b"\0\0\0\0"
+    return bytes(data)
+
+
+def differences(rows, width, samples, size, endian):
+    """Rows of samples as the horizontal predictor stores them (8- or 16-bit samples)."""
+    fmt = endian + ("B" if size == 1 else "H") * (len(rows) // size)
+    v = list(struct.unpack(fmt, rows))
+    n = width * samples
+    for start in range(0, len(v), n):
+        for i in range(start + n - 1, start + samples - 1, -1):
+            v[i] = (v[i] - v[i - samples]) & (0xFF if size == 1 else 0xFFFF)
+    return struct.pack(fmt, *v)
+
+
+def samples(width, height, count, size, endian, planes=False):
+    """A picture of `count` samples per pixel; with `planes`, one bytes object per sample."""
+    def value(x, y, s):
+        v = (x * 40 + y * 17 + s * 90) & 0xFF
+        return v if size == 1 else (v << 8) | ((x * 29 + y) & 0xFF)
+    fmt = endian + ("B" if size == 1 else "H")
+    if planes:
+        return [b"".join(struct.pack(fmt, value(x, y, s)) for y in range(height) for x in range(width))
+                for s in range(count)]
+    return b"".join(struct.pack(fmt, value(x, y, s)) for y in range(height) for x in range(width) for s in range(count))
+
+
+def layouts():
+    """The layouts of scanners and image editors: Deflate (with the predictor), gray with alpha,
+    16-bit gray and RGBA, planes in tiles, L*a*b* with its white point, and broken Deflate data."""
+    w, h = 13, 7
+    deflate, old_deflate, predictor, extra = (259, 3, [8]), (259, 3, [32946]), (317, 3, [2]), (338, 3, [2])
+    for name, bits, count, photometric, comp, pred, endian, more in (
+            ("deflate-gray-predictor", 8, 1, 1, deflate, True, "<", []),
+            ("old-deflate-rgb-predictor", 8, 3, 2, old_deflate, True, ">", []),
+            ("deflate-gray-alpha", 8, 2, 1, deflate, False, "<", [extra]),
+            ("deflate-gray16-predictor", 16, 1, 1, deflate, True, ">", []),
+            ("deflate-rgba16-predictor", 16, 4, 2, deflate, True, "<", [extra]),
+            ("deflate-gray-alpha16", 16, 2, 0, deflate, False, ">", [extra])):
+        rows = samples(w, h, count, bits // 8, endian)
+        if pred:
+            rows = differences(rows, w, count, bits // 8, endian)
+        half = len(rows) // h * 4
+        blocks = [zlib.compress(rows[:half]), zlib.compress(rows[half:])]
+        tags = [comp, (278, 3, [4])] + ([predictor] if pred else []) + more
+        save("tiff", name + ".tif", tiff_file(w, h, bits, count, photometric, blocks, tags, endian=endian))
+    # Planes in tiles of 8 x 8 (the picture is 13 x 7): 8-bit RGBA with Deflate, 16-bit RGB raw.
+    for name, bits, count, comp in (("tiled-planar-deflate", 8, 4, [deflate, extra]),
+                                    ("tiled-planar-16", 16, 3, [])):
+        size = bits // 8
+        planes = samples(w, h, count, size, "<", planes=True)
+        tiles = []
+        for plane in planes:
+            for tx in (0, 8):
+                tile = b""
+                for y in range(8):
+                    row = plane[(y * w + tx) * size:(y * w + min(tx + 8, w)) * size] if y < h else b""
+                    tile += row.ljust(8 * size, b"\0")
+                tiles.append(zlib.compress(tile) if comp else tile)
+        tags = comp + [(284, 3, [2])]
+        save("tiff", name + ".tif", tiff_file(w, h, bits, count, 2, tiles, tags, tile=(8, 8)))
+    # L*a*b* with a D65 white point.
+    lab = bytes(v for i in range(w * h) for v in ((i * 19) & 0xFF, (i * 7) & 0xFF, (i * 11) & 0xFF))
+    save("tiff", "lab-whitepoint.tif", tiff_file(w, h, 8, 3, 8, [lab], [(318, 5, [(3127, 10000), (3290, 10000)])]))
+    # Deflate data that stops early and data whose second block is of the reserved type.
+    stream = zlib.compress(samples(w, h, 1, 1, "<"))
+    save("tiff", "deflate-truncated.tif", tiff_file(w, h, 8, 1, 1, [stream[:len(stream) // 2]], [deflate]))
+    bad = bytearray(zlib.compress(samples(w, h, 1, 1, "<")))
+    bad[2] = 0x07
+    save("tiff", "deflate-bad-block.tif", tiff_file(w, h, 8, 1, 1, [bytes(bad)], [deflate]))
+    # A picture near the targets' budget whose one Deflate strip holds a single row.
+    save("tiff", "bomb-deflate-short.tif", tiff_file(SIDE, SIDE, 8, 1, 1, [zlib.compress(bytes(SIDE))], [deflate]))
+
+
 def main():
     for mode in ("1", "P", "L", "RGB"):
         save("bmp", f"{mode.lower()}.bmp", encoded(picture(mode), "BMP"))
@@ -160,6 +268,7 @@ def main():
     save("jpeg", "cmyk.jpg", encoded(picture("CMYK", (9, 9)), "JPEG"))
 
     bombs()
+    layouts()
 
     # The decoders alone: GIF LZW (mode 1, 3 interlaced), TIFF LZW (mode 0).
     gif = encoded(picture("P"), "GIF")

@@ -220,7 +220,8 @@ public:
     TGifLzwEncoderHook GifEncoder = nullptr;
 
     // --- TIFF ---
-    uint8_t TiffCompression = 0;     // 0 none, 1..4 CCITT, 5 LZW, 6 old JPEG, 7 JPEG, 8 PackBits, 9 other
+    uint8_t TiffCompression = 0;     // 0 none, 1..4 CCITT, 5 LZW, 6 old JPEG, 7 JPEG, 8 PackBits, 9 other,
+                                     // 10 Deflate
     uint8_t TiffPhotometric = 2;     // 0 white is zero, 1 black is zero, 2 RGB, 3 palette, ...
     int32_t TiffPlanarConfig = 1;
     int32_t TiffImageIndex = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // TIFF reading and writing (FileType 1). ReadTiff and WriteTiff (format_codec.h) follow the
-// format-module contract; LZW strips go through the TIFF coder hooks (io_params.h).
+// format-module contract; LZW strips go through the TIFF coder hooks (io_params.h), Deflate strips
+// through zlib (tiff_deflate.h).
 //
 // The reader takes one page (TiffImageIndex) of a classic TIFF file, strips or tiles, and always
 // produces a 1-bit or 24-bit buffer; the writer writes one page as a single little-endian strip.
@@ -43,6 +44,7 @@ enum TTiffTag : uint16_t {
     ttSoftware = 305,
     ttDateTime = 306,
     ttPredictor = 317,
+    ttWhitePoint = 318,
     ttColorMap = 320,
     ttTileWidth = 322,
     ttTileLength = 323,
@@ -94,11 +96,13 @@ enum TTiffFileCompression : uint32_t {
     tcLzw = 5,
     tcOldJpeg = 6,
     tcJpeg = 7,
+    tcDeflate = 8,
     tcPackBits = 32773,
+    tcOldDeflate = 32946,  // the code Deflate strips had before 8 was assigned
 };
 
 // The parameter code (TiffCompression) of a file's Compression value; T4Options bit 0 tells
-// Group 3 one- from two-dimensional.
+// Group 3 one- from two-dimensional. Deflate came after the codes 0 to 9 and is 10.
 constexpr uint8_t TiffCompressionParam(uint32_t compression, uint32_t t4Options) {
     switch (compression) {
     case tcNone: return 0;
@@ -109,6 +113,7 @@ constexpr uint8_t TiffCompressionParam(uint32_t compression, uint32_t t4Options)
     case tcOldJpeg: return 6;
     case tcJpeg: return 7;
     case tcPackBits: return 8;
+    case tcDeflate: case tcOldDeflate: return 10;
     default: return 9;
     }
 }
@@ -122,16 +127,26 @@ constexpr uint8_t TiffPhotometricParam(uint32_t photometric) {
     return photometric > 255 ? 255 : static_cast<uint8_t>(photometric);
 }
 
+// The reference white of L*a*b* data as CIE XYZ with Y = 1.
+struct TLabWhite {
+    float x = 0.96422f;  // D50, the white of print and scanner Lab data and the default
+    float y = 1.0f;
+    float z = 0.82521f;
+};
+
+// The white of a WhitePoint tag's chromaticity (x, y); D50 for values no white can have.
+TLabWhite LabWhiteFromChromaticity(double x, double y);
+
 // CIE L*a*b* as TIFF stores it in 8-bit samples (L* scaled to 0..255, a* and b* signed bytes),
-// converted to and from RGB (D50 white, sRGB primaries, display curve in tiff_color.cpp). Built
-// once; the tables make the per-pixel work a handful of multiplications and look-ups.
+// converted to and from RGB (sRGB primaries, display curve in tiff_color.cpp). Built once; the
+// tables make the per-pixel work a handful of multiplications and look-ups.
 class TLabConverter {
 public:
     static const TLabConverter& Instance();
 
-    // `count` pixels of L, a, b samples to blue, green, red buffer pixels.
-    void RowToBgr(const uint8_t* lab, uint8_t* bgr, int32_t count) const;
-    // `count` blue, green, red buffer pixels to L, a, b samples.
+    // `count` pixels of L, a, b samples relative to `white` to blue, green, red buffer pixels.
+    void RowToBgr(const uint8_t* lab, uint8_t* bgr, int32_t count, const TLabWhite& white = {}) const;
+    // `count` blue, green, red buffer pixels to L, a, b samples (D50 white).
     void RowFromBgr(const uint8_t* bgr, uint8_t* lab, int32_t count) const;
 
 private:

@@ -1,6 +1,7 @@
 // CIE L*a*b* <-> RGB for 8-bit TIFF samples. L* is stored scaled to 0..255 and a*, b* as signed
-// bytes. The conversion goes through CIE XYZ with the D50 white point (the reference white of
-// print and scanner Lab data) and the sRGB primaries, onto a display whose black emits 1 % of its
+// bytes. The conversion goes through CIE XYZ with the file's white point (D50, the reference white
+// of print and scanner Lab data, unless the file names another; written files use D50) and the
+// sRGB primaries, onto a display whose black emits 1 % of its
 // white with a pure 2.4 power curve: the same rendering the libtiff tools give such files, so our
 // files and theirs look alike. The cube root and the display curve come from tables built once, so
 // the row loops do only arithmetic and look-ups.
@@ -13,9 +14,7 @@
 namespace luma {
 namespace {
 
-constexpr float kWhiteX = 0.96422f;
-constexpr float kWhiteY = 1.0f;
-constexpr float kWhiteZ = 0.82521f;
+constexpr TLabWhite kD50{};
 constexpr float kDelta = 6.0f / 29.0f;
 constexpr float kFMax = 2.0f;  // range of the f(t) table (sRGB white lies beyond D50 in Z)
 constexpr int kSteps = 4096;
@@ -41,6 +40,13 @@ inline uint8_t ClampByte(float v) {
 
 }  // namespace
 
+TLabWhite LabWhiteFromChromaticity(double x, double y) {
+    // Whites lie well inside the chromaticity triangle; anything near its edges (or not a number)
+    // is a damaged tag rather than a light source.
+    if (!(x > 0.05 && y > 0.05 && x + y < 0.95)) return kD50;
+    return TLabWhite{static_cast<float>(x / y), 1.0f, static_cast<float>((1.0 - x - y) / y)};
+}
+
 TLabConverter::TLabConverter() {
     for (int i = 0; i < 256; ++i) {
         const double c = i / 255.0;
@@ -63,15 +69,15 @@ const TLabConverter& TLabConverter::Instance() {
     return converter;
 }
 
-void TLabConverter::RowToBgr(const uint8_t* lab, uint8_t* bgr, int32_t count) const {
+void TLabConverter::RowToBgr(const uint8_t* lab, uint8_t* bgr, int32_t count, const TLabWhite& white) const {
     for (int32_t i = 0; i < count; ++i, lab += 3, bgr += 3) {
         const float lStar = static_cast<float>(lab[0]) * (100.0f / 255.0f);
         const float aStar = static_cast<float>(static_cast<int8_t>(lab[1]));
         const float bStar = static_cast<float>(static_cast<int8_t>(lab[2]));
         const float fy = (lStar + 16.0f) / 116.0f;
-        const float x = kWhiteX * InverseF(fy + aStar / 500.0f);
-        const float y = kWhiteY * InverseF(fy);
-        const float z = kWhiteZ * InverseF(fy - bStar / 200.0f);
+        const float x = white.x * InverseF(fy + aStar / 500.0f);
+        const float y = white.y * InverseF(fy);
+        const float z = white.z * InverseF(fy - bStar / 200.0f);
         const float r = 3.2404542f * x - 1.5371385f * y - 0.4985314f * z;
         const float g = -0.9692660f * x + 1.8760108f * y + 0.0415560f * z;
         const float b = 0.0556434f * x - 0.2040259f * y + 1.0572252f * z;
@@ -95,9 +101,9 @@ void TLabConverter::RowFromBgr(const uint8_t* bgr, uint8_t* lab, int32_t count) 
         const float b = decodeGamma_[bgr[0]];
         const float g = decodeGamma_[bgr[1]];
         const float r = decodeGamma_[bgr[2]];
-        const float x = (0.4124564f * r + 0.3575761f * g + 0.1804375f * b) / kWhiteX;
-        const float y = (0.2126729f * r + 0.7151522f * g + 0.0721750f * b) / kWhiteY;
-        const float z = (0.0193339f * r + 0.1191920f * g + 0.9503041f * b) / kWhiteZ;
+        const float x = (0.4124564f * r + 0.3575761f * g + 0.1804375f * b) / kD50.x;
+        const float y = (0.2126729f * r + 0.7151522f * g + 0.0721750f * b) / kD50.y;
+        const float z = (0.0193339f * r + 0.1191920f * g + 0.9503041f * b) / kD50.z;
         const float fx = f(x), fy = f(y), fz = f(z);
         const float lStar = 116.0f * fy - 16.0f;
         const float aStar = 500.0f * (fx - fy);

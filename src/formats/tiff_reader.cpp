@@ -7,13 +7,14 @@
 // before anything is allocated, and each strip or tile is decoded from its own bytes only.
 //
 // Per strip (or tile) the rows go through three stages: decompression into the file's sample
-// bytes (none, PackBits, LZW through the installed decoder, CCITT modified Huffman, Group 3 and
-// Group 4), undoing the horizontal predictor and unpacking sub-byte samples, and finally the
-// conversion of the sample layout into the buffer. JPEG-compressed strips and tiles are decoded
-// whole by the JPEG reader instead and copied into place.
+// bytes (none, PackBits, LZW through the installed decoder, Deflate through zlib, CCITT modified
+// Huffman, Group 3 and Group 4), undoing the horizontal predictor and unpacking sub-byte samples,
+// and finally the conversion of the sample layout into the buffer. Planes of 8- or 16-bit samples
+// (strips or tiles) are decoded side by side and interleaved first. JPEG-compressed strips and
+// tiles are decoded whole by the JPEG reader instead and copied into place.
 //
-// Sample layouts outside the supported set (two-sample gray, deep CMYK, floating point, YCbCr
-// without JPEG, ...) are rejected with Aborting rather than read as an empty image.
+// Sample layouts outside the supported set (deep CMYK, floating point, YCbCr without JPEG, ...)
+// are rejected with Aborting rather than read as an empty image.
 
 #include <algorithm>
 #include <climits>
@@ -30,6 +31,7 @@
 #include "formats/jpeg.h"
 #include "formats/packbits.h"
 #include "formats/tiff.h"
+#include "formats/tiff_deflate.h"
 #include "imaging/image_proc.h"
 
 namespace luma {
@@ -131,15 +133,20 @@ public:
     double Real(uint16_t tag) const {
         const TEntry* e = Find(tag);
         if (e == nullptr || Available(*e) == 0) return 0.0;
-        if (e->type == tfRational || e->type == tfSRational) {
-            const uint32_t num = view_.U32(e->valuePos);
-            const uint32_t den = view_.U32(e->valuePos + 4);
-            if (e->type == tfSRational)
+        return RationalAt(*e, 0);
+    }
+    // Value i of an entry as a real number (integers as they are); a zero denominator counts as 1.
+    double RationalAt(const TEntry& e, uint32_t i) const {
+        if (e.type == tfRational || e.type == tfSRational) {
+            const uint64_t pos = e.valuePos + 8ull * i;
+            const uint32_t num = view_.U32(pos);
+            const uint32_t den = view_.U32(pos + 4);
+            if (e.type == tfSRational)
                 return static_cast<double>(static_cast<int32_t>(num)) /
                        (den == 0 ? 1.0 : static_cast<double>(static_cast<int32_t>(den)));
             return static_cast<double>(num) / (den == 0 ? 1.0 : static_cast<double>(den));
         }
-        return static_cast<double>(UIntAt(*e, 0));
+        return static_cast<double>(UIntAt(e, i));
     }
     std::string Text(uint16_t tag) const {
         const std::span<const uint8_t> b = RawBytes(tag);
@@ -193,12 +200,13 @@ int32_t WalkChain(const TTiffView& view, uint32_t first, int32_t wanted, TDirect
 enum TLayout : uint8_t {
     lyUnsupported,
     lyRgb8,          // 3 or 4 x 8: red, green, blue (+ alpha)
-    lyRgb16,         // 3 x 16: high bytes
+    lyRgb16,         // 3 or 4 x 16: high bytes (+ alpha)
     lyRgb555,        // 1 x 16: 5-bit fields
     lyPalette,       // 1 x 1..8: colour map index
     lyPaletteAlpha,  // 2 x 8: index and inverted alpha
     lyGray8,         // 1 x 4 or 8
-    lyGray16,        // 1 x 16, uncompressed
+    lyGray16,        // 1 x 16
+    lyGrayAlpha,     // 2 x 8 or 16: gray and alpha (high bytes)
     lyBilevel,       // 1 x 1 into the 1-bit buffer
     lyCmyk,          // 4 x 8
     lyLab,           // 3 x 8
@@ -227,6 +235,7 @@ struct TPage {
     bool invert = false;      // gray: white is zero
     bool alpha = false;       // an alpha plane is made
     std::vector<TRGB> colorMap;
+    TLabWhite labWhite;       // the white L*a*b* samples are relative to
 };
 
 TLayout ChooseLayout(const TPage& p) {
@@ -235,7 +244,7 @@ TLayout ChooseLayout(const TPage& p) {
     switch (p.photometric) {
     case 2:
         if ((s == 3 || s == 4) && b == 8) return lyRgb8;
-        if (s == 3 && b == 16) return lyRgb16;
+        if ((s == 3 || s == 4) && b == 16) return lyRgb16;
         if (s == 1 && b == 16) return lyRgb555;
         return lyUnsupported;
     case 3:
@@ -244,9 +253,10 @@ TLayout ChooseLayout(const TPage& p) {
         return lyUnsupported;
     case 0:
     case 1:
+        if (s == 2) return b == 8 || b == 16 ? lyGrayAlpha : lyUnsupported;
         if (s != 1) return lyUnsupported;
         if (b == 4 || b == 8) return lyGray8;
-        if (b == 16) return p.compression == tcNone ? lyGray16 : lyUnsupported;
+        if (b == 16) return lyGray16;
         if (b == 1) return lyBilevel;
         return lyUnsupported;
     case 5: return s == 4 && b == 8 ? lyCmyk : lyUnsupported;
@@ -256,9 +266,10 @@ TLayout ChooseLayout(const TPage& p) {
 }
 
 bool IsCcitt(uint32_t c) { return c == tcCcittRle || c == tcCcittFax3 || c == tcCcittFax4; }
+bool IsDeflate(uint32_t c) { return c == tcDeflate || c == tcOldDeflate; }
 
 bool KnownCompression(uint32_t c) {
-    return c == tcNone || c == tcPackBits || c == tcLzw || IsCcitt(c) || c == tcJpeg;
+    return c == tcNone || c == tcPackBits || c == tcLzw || IsDeflate(c) || IsCcitt(c) || c == tcJpeg;
 }
 
 // Row bytes of `pixels` pixels of `samples` samples of `bits` bits: whole bytes, rounded up.
@@ -304,11 +315,17 @@ public:
             }
             ccitt_->Reset(data, page_.fillOrder == 2);
         }
+        if (IsDeflate(page_.compression)) {
+            if (!inflater_) inflater_ = std::make_unique<TTiffInflater>();
+            inflater_->Reset(data_);
+        }
     }
 
     // Why Next() could not give a row.
     TIOFailure FailureReason() const {
-        return page_.compression == tcLzw ? TIOFailure::CorruptData : TIOFailure::Truncated;
+        if (page_.compression == tcLzw) return TIOFailure::CorruptData;
+        if (inflater_ && inflater_->Corrupt()) return TIOFailure::CorruptData;
+        return TIOFailure::Truncated;
     }
 
     // The next row (rowBytes bytes); false when the data cannot give it.
@@ -331,6 +348,10 @@ public:
         case tcLzw:
             lzwActive_ = true;
             return lzw_(data_, std::span<uint8_t>(row, rowBytes_), lzwState_);
+        case tcDeflate:
+        case tcOldDeflate:
+            // Inflates one row at a time: never more than the strip's rows, whatever the data.
+            return inflater_->NextRow(std::span<uint8_t>(row, rowBytes_));
         case tcCcittRle:
         case tcCcittFax3:
         case tcCcittFax4:
@@ -360,6 +381,7 @@ private:
     TLzwStatePtr lzwState_;
     bool lzwActive_ = false;
     std::unique_ptr<TCcittDecoder> ccitt_;
+    std::unique_ptr<TTiffInflater> inflater_;
 };
 
 // --- the decoder of a page -------------------------------------------------------------------
@@ -405,7 +427,11 @@ private:
     void Fail(TIOFailure reason, std::string_view detail = {}) { progress_.Abort(reason, detail); }
     void FailBlock() { Fail(TIOFailure::Truncated, page_.tiled ? "tile offset" : "strip offset"); }
     void FailRow(const TRowSource& source) {
-        Fail(source.FailureReason(), page_.compression == tcLzw ? "LZW data" : page_.tiled ? "tile data" : "strip data");
+        const char* detail = page_.compression == tcLzw       ? "LZW data"
+                             : IsDeflate(page_.compression) ? "Deflate data"
+                             : page_.tiled                  ? "tile data"
+                                                            : "strip data";
+        Fail(source.FailureReason(), detail);
     }
 
     void DecodeStrips() {
@@ -442,30 +468,65 @@ private:
         if (y < height_) Fail(TIOFailure::Truncated, "strips");
     }
 
-    // Planes of 8-bit samples stored one after the other: strip i of each plane is decoded
-    // together with strip i of the others and the samples interleaved.
+    // Planes of 8- or 16-bit samples stored one after the other: block i of each plane is decoded
+    // together with block i of the others and the samples interleaved. One row source per plane.
+    std::vector<std::unique_ptr<TRowSource>> PreparePlanes(uint32_t pixels) {
+        const size_t planeBytes = static_cast<size_t>(RowBytesFor(pixels, 1, page_.bits));
+        PrepareScratch(pixels, planeBytes * page_.samples);
+        planeRow_.assign(planeBytes + 8, 0);
+        std::vector<std::unique_ptr<TRowSource>> sources;
+        for (uint32_t p = 0; p < page_.samples; ++p)
+            sources.push_back(std::make_unique<TRowSource>(page_, params_.TiffDecoderToUse(), pixels, planeBytes));
+        return sources;
+    }
+
+    // Starts every plane's source on its block (`first` is plane 0's block, planes `stride` apart).
+    // False after failing; `anyNew` tells whether some plane's data was not decoded before.
+    bool StartPlanes(std::vector<std::unique_ptr<TRowSource>>& sources, size_t first, size_t stride, bool& anyNew) {
+        anyNew = false;
+        for (size_t p = 0; p < sources.size(); ++p) {
+            std::span<const uint8_t> data;
+            if (!BlockData(first + p * stride, data)) {
+                FailBlock();
+                return false;
+            }
+            sources[p]->Start(data);
+            if (FirstUse(first + p * stride)) anyNew = true;
+        }
+        return true;
+    }
+
+    // The next row of every plane (`pixels` pixels), interleaved into raw_; false after failing.
+    bool NextPlanarRow(std::vector<std::unique_ptr<TRowSource>>& sources, uint32_t pixels) {
+        const size_t planes = sources.size();
+        const size_t bytes = page_.bits / 8;
+        for (size_t p = 0; p < planes; ++p) {
+            if (!sources[p]->Next(planeRow_.data())) {
+                FailRow(*sources[p]);
+                return false;
+            }
+            UndoPredictor(planeRow_.data(), pixels, 1);
+            const uint8_t* src = planeRow_.data();
+            uint8_t* dst = raw_.data() + p * bytes;
+            for (uint32_t x = 0; x < pixels; ++x, src += bytes, dst += planes * bytes) {
+                dst[0] = src[0];
+                if (bytes == 2) dst[1] = src[1];
+            }
+        }
+        return true;
+    }
+
     void DecodePlanarStrips() {
-        const uint32_t planes = page_.samples;
         const uint32_t rps = page_.rowsPerStrip;
         const uint32_t stripCount = (page_.height + rps - 1) / rps;
-        const size_t part = page_.offsets.size() / planes;
-        const size_t rowBytes = page_.width;  // one 8-bit sample per pixel and plane
-        PrepareScratch(page_.width, rowBytes * planes);
-        std::vector<std::unique_ptr<TRowSource>> sources;
-        for (uint32_t p = 0; p < planes; ++p)
-            sources.push_back(std::make_unique<TRowSource>(page_, params_.TiffDecoderToUse(), page_.width, rowBytes));
-        std::vector<uint8_t> planeRow(rowBytes);
+        const size_t part = page_.offsets.size() / page_.samples;
+        std::vector<std::unique_ptr<TRowSource>> sources = PreparePlanes(page_.width);
         progress_.SetRows(height_);
         int32_t y = 0;
         for (uint32_t s = 0; s < stripCount && y < height_; ++s) {
             if (s >= part) return Fail(TIOFailure::CorruptHeader, "strip offsets");
             bool anyNew = false;
-            for (uint32_t p = 0; p < planes; ++p) {
-                std::span<const uint8_t> data;
-                if (!BlockData(p * part + s, data)) return FailBlock();
-                sources[p]->Start(data);
-                if (FirstUse(p * part + s)) anyNew = true;
-            }
+            if (!StartPlanes(sources, s, part, anyNew)) return;
             const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(rps, static_cast<uint32_t>(height_ - y)));
             if (!anyNew) {
                 // Every plane's data was decoded for earlier strips: the rows stay as allocated.
@@ -474,14 +535,8 @@ private:
                 continue;
             }
             for (int32_t r = 0; r < rows; ++r) {
-                uint8_t* inter = raw_.data();
-                for (uint32_t p = 0; p < planes; ++p) {
-                    if (!sources[p]->Next(planeRow.data())) return FailRow(*sources[p]);
-                    UndoPredictor(planeRow.data(), page_.width, 1);
-                    const uint8_t* src = planeRow.data();
-                    for (uint32_t x = 0; x < page_.width; ++x) inter[x * planes + p] = src[x];
-                }
-                EmitRow(inter, page_.samples, 0, width_, y + r, /*predictorDone=*/true);
+                if (!NextPlanarRow(sources, page_.width)) return;
+                EmitRow(raw_.data(), page_.samples, 0, width_, y + r, /*predictorDone=*/true);
                 progress_.Row();
                 if (progress_.Aborted()) return;
             }
@@ -495,8 +550,15 @@ private:
         const uint32_t tw = page_.tileWidth, tl = page_.tileLength;
         const uint32_t across = (page_.width + tw - 1) / tw;
         const uint32_t down = (page_.height + tl - 1) / tl;
+        const size_t perPlane = static_cast<size_t>(across) * down;
+        const bool planar = page_.planar == 2;
         const size_t rowBytes = static_cast<size_t>(RowBytesFor(tw, page_.samples, page_.bits));
-        PrepareScratch(tw, rowBytes);
+        std::vector<std::unique_ptr<TRowSource>> planes;
+        if (planar) {
+            planes = PreparePlanes(tw);
+        } else {
+            PrepareScratch(tw, rowBytes);
+        }
         TRowSource source(page_, params_.TiffDecoderToUse(), tw, rowBytes);
         progress_.SetRows(down);
         for (uint32_t ty = 0; ty < down; ++ty) {
@@ -505,9 +567,21 @@ private:
             for (uint32_t tx = 0; tx < across; ++tx) {
                 const int32_t x0 = static_cast<int32_t>(tx * tw);
                 const int32_t cols = static_cast<int32_t>(std::min<uint32_t>(tw, page_.width - tx * tw));
+                const size_t tile = static_cast<size_t>(ty) * across + tx;
+                if (planar) {
+                    bool anyNew = false;
+                    if (!StartPlanes(planes, tile, perPlane, anyNew)) return;
+                    if (!anyNew) continue;  // decoded for an earlier tile
+                    for (int32_t r = 0; r < rows; ++r) {
+                        if (!NextPlanarRow(planes, tw)) return;
+                        EmitRow(raw_.data(), page_.samples, x0, cols, y0 + r, /*predictorDone=*/true);
+                    }
+                    for (auto& src : planes) src->Finish();
+                    continue;
+                }
                 std::span<const uint8_t> data;
-                if (!BlockData(static_cast<size_t>(ty) * across + tx, data)) return FailBlock();
-                if (!FirstUse(static_cast<size_t>(ty) * across + tx)) continue;  // decoded for an earlier tile
+                if (!BlockData(tile, data)) return FailBlock();
+                if (!FirstUse(tile)) continue;  // decoded for an earlier tile
                 if (page_.layout == lyJpeg) {
                     if (!DecodeJpegBlock(data, x0, y0, cols, rows)) return;
                     continue;
@@ -571,10 +645,10 @@ private:
         samples_.assign(static_cast<size_t>(pixels) * page_.samples + 8, 0);
     }
 
-    // Horizontal differences undone in place (LZW only): 8-bit samples, or 16-bit ones in the
-    // file's byte order; `stride` samples per pixel.
+    // Horizontal differences undone in place (LZW and Deflate only): 8-bit samples, or 16-bit ones
+    // in the file's byte order; `stride` samples per pixel.
     void UndoPredictor(uint8_t* row, uint32_t pixels, uint32_t stride) const {
-        if (page_.predictor != 2 || page_.compression != tcLzw) return;
+        if (page_.predictor != 2 || !(page_.compression == tcLzw || IsDeflate(page_.compression))) return;
         if (page_.bits == 8) {
             const size_t n = static_cast<size_t>(pixels) * stride;
             for (size_t i = stride; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
@@ -650,10 +724,13 @@ private:
         }
         case lyRgb16: {
             const size_t high = le ? 1 : 0;
-            for (size_t x = 0; x < n; ++x, row += 6, dst += 3) {
+            const size_t step = static_cast<size_t>(samples) * 2;
+            uint8_t* a = page_.alpha && samples == 4 ? alpha_.Row(y) + x0 : nullptr;
+            for (size_t x = 0; x < n; ++x, row += step, dst += 3) {
                 dst[0] = row[4 + high];
                 dst[1] = row[2 + high];
                 dst[2] = row[high];
+                if (a) a[x] = row[6 + high];
             }
             break;
         }
@@ -716,6 +793,17 @@ private:
             }
             break;
         }
+        case lyGrayAlpha: {
+            // Like the other alpha layouts: the gray goes to the picture, the alpha to the plane.
+            const size_t bytes = page_.bits / 8, high = bytes == 2 && le ? 1 : 0;
+            const uint8_t flip = page_.invert ? 0xFF : 0x00;
+            uint8_t* a = page_.alpha ? alpha_.Row(y) + x0 : nullptr;
+            for (size_t x = 0; x < n; ++x, row += 2 * bytes, dst += 3) {
+                dst[0] = dst[1] = dst[2] = static_cast<uint8_t>(row[high] ^ flip);
+                if (a) a[x] = row[bytes + high];
+            }
+            break;
+        }
         case lyCmyk: {
             for (size_t x = 0; x < n; ++x, row += 4, dst += 3) {
                 const uint32_t k = 255u - row[3];
@@ -725,7 +813,7 @@ private:
             }
             break;
         }
-        case lyLab: TLabConverter::Instance().RowToBgr(row, dst, cols); break;
+        case lyLab: TLabConverter::Instance().RowToBgr(row, dst, cols, page_.labWhite); break;
         default: break;
         }
     }
@@ -762,6 +850,7 @@ private:
     int32_t width_ = 0, height_ = 0;
     bool bigEndian_ = false;
     std::vector<uint8_t> raw_;
+    std::vector<uint8_t> planeRow_;  // one plane's row before interleaving
     std::vector<uint8_t> samples_;
     std::unordered_set<uint64_t> usedOffsets_;
 };
@@ -823,6 +912,13 @@ std::vector<TRGB> ReadColorMap(const TTiffView& view, const TDirectory& dir, uin
     return map;
 }
 
+// The white of L*a*b* data: the WhitePoint tag's chromaticity, D50 when it is absent.
+TLabWhite ReadLabWhite(const TDirectory& dir) {
+    const TEntry* e = dir.Find(ttWhitePoint);
+    if (e == nullptr || e->type != tfRational || dir.Available(*e) < 2) return TLabWhite{};
+    return LabWhiteFromChromaticity(dir.RationalAt(*e, 0), dir.RationalAt(*e, 1));
+}
+
 // Turns the image upright after an Orientation other than 1.
 void AdjustOrientation(TImageBuffer& image, uint32_t orientation) {
     TImageProc proc(&image);
@@ -846,7 +942,7 @@ void AdjustOrientation(TImageBuffer& image, uint32_t orientation) {
 bool UncompressedDataCovers(const TTiffView& view, const TPage& page) {
     if (page.tiled || page.compression != tcNone || page.layout == lyJpeg) return true;
     const uint64_t planes = page.planar == 2 ? page.samples : 1;
-    const uint64_t rowBytes = page.planar == 2 ? page.width : RowBytesFor(page.width, page.samples, page.bits);
+    const uint64_t rowBytes = RowBytesFor(page.width, page.planar == 2 ? 1 : page.samples, page.bits);
     std::unordered_set<uint64_t> used;
     uint64_t have = 0;
     for (size_t i = 0; i < page.offsets.size(); ++i) {
@@ -923,6 +1019,7 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
         page.photometric == 2)
         page.photometric = 0;
     if (page.photometric == 3) page.colorMap = ReadColorMap(view, dir, page.bits);
+    if (page.photometric == 8) page.labWhite = ReadLabWhite(dir);
 
     FillParams(dir, page, params);
 
@@ -950,10 +1047,6 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
 
     page.tiled = dir.Has(ttTileWidth) || dir.Has(ttTileLength);
     if (page.tiled) {
-        if (page.planar == 2) {
-            progress.Abort(TIOFailure::UnsupportedDepth, "planar tiles");
-            return;
-        }
         page.tileWidth = dir.UInt(ttTileWidth, 0);
         page.tileLength = dir.UInt(ttTileLength, 0);
         int64_t tilePixels = 0;
@@ -974,10 +1067,9 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
 
     page.layout = ChooseLayout(page);
     page.invert = page.photometric == 0;
-    const bool planarOk = page.planar != 2 || (page.bits == 8 && page.samples >= 1 && page.samples <= 4 &&
-                                               page.compression != tcJpeg &&
-                                               (page.layout == lyRgb8 || page.layout == lyCmyk ||
-                                                page.layout == lyLab));
+    // Planes are decoded for whole-byte samples; the layouts above allow at most four of them.
+    const bool planarOk = page.planar != 2 || ((page.bits == 8 || page.bits == 16) && page.compression != tcJpeg &&
+                                               page.layout != lyRgb555);
     if (!KnownCompression(page.compression)) {
         progress.Abort(TIOFailure::UnsupportedCompression, std::to_string(page.compression));
         return;
@@ -996,9 +1088,9 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
         return;
     }
 
-    // Alpha plane: RGBA, an explicit unassociated alpha, or two 8-bit samples.
+    // Alpha plane: RGBA, an explicit unassociated alpha, two 8-bit samples, or 16-bit gray and alpha.
     page.alpha = (page.samples == 4 && page.extraSamples == 2) || (page.samples == 2 && page.bits == 8) ||
-                 (page.samples == 4 && page.photometric == 2);
+                 (page.samples == 4 && page.photometric == 2) || page.layout == lyGrayAlpha;
     if (page.layout == lyJpeg) page.alpha = false;
 
     if (page.alpha && !progress.ClaimMemory(PictureBytes(page.width, page.height, 8))) return;

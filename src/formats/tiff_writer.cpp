@@ -21,6 +21,7 @@
 #include "formats/jpeg.h"
 #include "formats/packbits.h"
 #include "formats/tiff.h"
+#include "formats/tiff_deflate.h"
 #include "imaging/color_quantizer.h"
 #include "imaging/pixel_kind_convert.h"
 #include "imaging/two_color_mask.h"
@@ -105,7 +106,8 @@ private:
     std::vector<TOutEntry> entries_;
 };
 
-// The row coder of the strip: none, PackBits or LZW; the output goes to the stream row by row.
+// The row coder of the strip: none, PackBits, LZW or Deflate; the output goes to the stream row by
+// row.
 class TStripRowCoder {
 public:
     TStripRowCoder(TOutputStream& output, uint32_t compression, TTiffLzwEncoderHook lzw)
@@ -123,14 +125,22 @@ public:
             lzw_(row, coded_, state_);
             output_.Write(coded_);
             break;
+        case tcDeflate:
+            coded_.clear();
+            deflater_.Encode(row, coded_);
+            output_.Write(coded_);
+            break;
         default: output_.Write(row); break;
         }
     }
     void Finish() {
-        if (compression_ != tcLzw) return;
         coded_.clear();
-        lzw_({}, coded_, state_);
-        output_.Write(coded_);
+        if (compression_ == tcLzw) {
+            lzw_({}, coded_, state_);
+        } else if (compression_ == tcDeflate) {
+            deflater_.Finish(coded_);
+        }
+        if (!coded_.empty()) output_.Write(coded_);
     }
 
 private:
@@ -138,6 +148,7 @@ private:
     uint32_t compression_;
     TTiffLzwEncoderHook lzw_;
     TLzwStatePtr state_;
+    TTiffDeflater deflater_;
     std::vector<uint8_t> coded_;
 };
 
@@ -183,7 +194,8 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
     if (!oneBit && params.SamplesPerPixel == 1 && params.BitsPerSample >= 2 && params.BitsPerSample <= 8) {
         params.TiffPhotometric = 3;
         learnPalette(params.BitsPerSample);
-        if (params.TiffCompression != 5 && params.TiffCompression != 8) params.TiffCompression = 0;
+        if (params.TiffCompression != 5 && params.TiffCompression != 8 && params.TiffCompression != 10)
+            params.TiffCompression = 0;
         if (quantizer->Path() == TColorQuantizer::qpGray) params.TiffPhotometric = 1;
     }
     // 3. and 4.
@@ -221,6 +233,7 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
     case 5: compression = tcLzw; break;
     case 7: compression = tcJpeg; break;
     case 8: compression = tcPackBits; break;
+    case 10: compression = tcDeflate; break;
     default: break;
     }
     const bool ccitt = compression == tcCcittRle || compression == tcCcittFax3 || compression == tcCcittFax4;
@@ -229,7 +242,7 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
     if (compression == tcLzw && lzw == nullptr) compression = tcNone;
     if (compression == tcJpeg && (oneBit || written == wrPalette || written == wrBlackIsZero)) compression = tcNone;
     if (compression == tcJpeg) written = wrYCbCr;
-    const bool predictor = compression == tcLzw && !oneBit && written == wrRgb;
+    const bool predictor = (compression == tcLzw || compression == tcDeflate) && !oneBit && written == wrRgb;
 
     // Palette and gray rows need palette indices; bits per index.
     int32_t indexBits = 8;

@@ -175,12 +175,20 @@ TEST_F(IOFailure, EveryReaderAbortNamesItsReason) {
              p.strips = {TBytes(8, 0xFF)};
          }),
          F::CorruptData, "LZW data"},
-        {"tiff: two gray samples", ftTIFF,
-         Tiff([](test::TTestPage& p) { p.Set(ttBitsPerSample, tfShort, {8, 8}).Short(ttSamplesPerPixel, 2); }),
-         F::UnsupportedDepth, "2 x 8 bits, photometric 1"},
-        {"tiff: planar tiles", ftTIFF,
-         Tiff([](test::TTestPage& p) { p.Long(ttTileWidth, 16).Long(ttTileLength, 16).Short(ttPlanarConfig, 2); }),
-         F::UnsupportedDepth, "planar tiles"},
+        {"tiff: three gray samples", ftTIFF,
+         Tiff([](test::TTestPage& p) { p.Set(ttBitsPerSample, tfShort, {8, 8, 8}).Short(ttSamplesPerPixel, 3); }),
+         F::UnsupportedDepth, "3 x 8 bits, photometric 1"},
+        {"tiff: planes of 5-bit fields", ftTIFF,
+         Tiff([](test::TTestPage& p) {
+             p.Short(ttBitsPerSample, 16).Short(ttPhotometric, 2).Short(ttPlanarConfig, 2);
+         }),
+         F::UnsupportedDepth, "planar configuration 2"},
+        {"tiff: Deflate data", ftTIFF,
+         Tiff([](test::TTestPage& p) {
+             p.Short(ttCompression, 8);
+             p.strips = {TBytes(8, 0xFF)};
+         }),
+         F::CorruptData, "Deflate data"},
         {"tiff: tile width 0", ftTIFF,
          Tiff([](test::TTestPage& p) { p.Long(ttTileWidth, 0).Long(ttTileLength, 16); }), F::CorruptHeader,
          "tile size"},

@@ -42,6 +42,10 @@ const TKnownDifference kKnownDifferences[] = {
     {"pil136.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
     {"strike.tif", -1, "associated alpha: we keep the stored (premultiplied) colour"},
     {"seq-4c-8b-rgba-50969cda.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"seq-4c-16b-rgba-5181991f.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"tiff_16bit_RGBa.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"tiff_strip_planar_16bit_RGBa.tiff", -1, "associated alpha: we keep the stored (premultiplied) colour"},
+    {"minisblack-2c-8b-alpha.tiff", -1, "associated alpha: we keep the stored (premultiplied) gray"},
     {"hopper.Lab.tif", 12, "L*a*b* colours near the gamut edge are clipped differently"},
     {"old-style-jpeg-compression.tif", -1, "old-style JPEG: the interchange stream is decoded as a plain JPEG"},
     {"smallliz.tif", -1, "old-style JPEG: the interchange stream is decoded as a plain JPEG"},
@@ -163,8 +167,7 @@ TEST_F(TiffReader, RejectsWhatItCannotRead) {
     if (!fs::exists(dir)) GTEST_SKIP() << "no test data";
     for (const char* file : {"hopper_bigtiff.tif", "seek_too_large.tif", "libtiff_segfault.tif",
                              "oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif", "tiff_wrong_bits_per_sample_2.tiff",
-                             "tiff_tiled_planar_raw.tif", "seq-1c-8b-deflate-20f3db0c.tiff",
-                             "flower-rgb-contig-10.tif"}) {
+                             "flower-rgb-contig-10.tif", "seq-1c-32f-deflate-fpredict-390fe673.tiff"}) {
         SCOPED_TRACE(file);
         TImageIO io;
         io.LoadFromFile((dir / file).string());
@@ -277,9 +280,30 @@ std::vector<TLayoutCase> LayoutCases() {
         p.Set(ttSoftware, tfAscii, text);
         cases.push_back({"gray 12 in 16 bits", p, true, {{0x23, 0x23, 0x23}}, {}});
     }
+    cases.push_back({"rgba16 little", BasicPage(1, 1, 16, 4, 2, {0x11, 0xAA, 0x22, 0xBB, 0x33, 0xCC, 0x44, 0xDD}), true,
+                     {{0xCC, 0xBB, 0xAA}}, {0xDD}});
+    cases.push_back({"rgba16 big", BasicPage(1, 1, 16, 4, 2, {0xAA, 0x11, 0xBB, 0x22, 0xCC, 0x33, 0xDD, 0x44}), false,
+                     {{0xCC, 0xBB, 0xAA}}, {0xDD}});
+    // Gray with alpha: the gray in all three channels, the alpha in the plane (inverted gray only).
+    cases.push_back({"gray + alpha", BasicPage(2, 1, 8, 2, 1, {10, 255, 200, 0}).Short(ttExtraSamples, 2), true,
+                     {{10, 10, 10}, {200, 200, 200}}, {255, 0}});
+    cases.push_back({"gray + alpha white is zero", BasicPage(1, 1, 8, 2, 0, {0, 77}), true, {{255, 255, 255}}, {77}});
+    cases.push_back({"gray + alpha 16-bit little", BasicPage(1, 1, 16, 2, 1, {0x01, 0xAB, 0x02, 0x80}), true,
+                     {{0xAB, 0xAB, 0xAB}}, {0x80}});
+    cases.push_back({"gray + alpha 16-bit big", BasicPage(1, 1, 16, 2, 1, {0xAB, 0x01, 0x80, 0x02}), false,
+                     {{0xAB, 0xAB, 0xAB}}, {0x80}});
     cases.push_back({"cmyk", BasicPage(1, 1, 8, 4, 5, {0, 255, 51, 51}), true, {{163, 0, 204}}, {}});
     // L* 50, a* 100, b* 0: a saturated magenta red.
     cases.push_back({"lab", BasicPage(1, 1, 8, 3, 8, {128, 100, 0}), true, {{112, 0, 255}}, {}});
+    // L* 100 is the white of the data: with the default D50 it comes out yellowish on an sRGB
+    // screen, with the D65 the file names it is white; a white point no light has counts as absent.
+    cases.push_back({"lab white, D50", BasicPage(1, 1, 8, 3, 8, {255, 0, 0}), true, {{222, 252, 255}}, {}});
+    cases.push_back({"lab white, D65 white point",
+                     BasicPage(1, 1, 8, 3, 8, {255, 0, 0}).Fractions(ttWhitePoint, {3127, 10000, 3290, 10000}), false,
+                     {{255, 255, 255}}, {}});
+    cases.push_back({"lab white, damaged white point",
+                     BasicPage(1, 1, 8, 3, 8, {255, 0, 0}).Fractions(ttWhitePoint, {1, 0, 0, 1}), true,
+                     {{222, 252, 255}}, {}});
     return cases;
 }
 
@@ -441,14 +465,10 @@ TEST_F(TiffReader, MalformedFilesAbortWithoutCrashing) {
             if (LoadLE16(&f[i]) == ttStripOffsets && LoadLE16(&f[i + 2]) == tfLong) StoreLE32(&f[i + 4], 0xFFFFFFFF);
         rows.push_back({"huge tag count", f});
     }
-    {
-        TTestPage p = BasicPage(2, 1, 16, 3, 2, std::vector<uint8_t>(12, 7));
-        p.Set(ttBitsPerSample, tfShort, {16, 16, 16, 16}).Short(ttSamplesPerPixel, 4);
-        rows.push_back({"unsupported layout (16-bit RGBA)", BuildTiff({p})});
-    }
+    rows.push_back({"unsupported layout (three-sample gray)", BuildTiff({BasicPage(1, 1, 8, 3, 1, {1, 2, 3})})});
     {
         TTestPage p = BasicPage(4, 2, 8, 1, 1, {0, 1, 2, 3, 4, 5, 6, 7});
-        p.Short(ttCompression, 8);  // deflate
+        p.Short(ttCompression, 34712);  // JPEG 2000
         rows.push_back({"unknown compression", BuildTiff({p})});
     }
     for (Row& r : rows) {

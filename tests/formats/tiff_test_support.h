@@ -23,6 +23,8 @@ struct TTestPage {
     struct TValue {
         uint16_t type = tfShort;
         std::vector<uint32_t> values;  // SHORT/LONG/BYTE values; ASCII as bytes
+        bool fractions = false;        // RATIONAL values as numerator, denominator pairs (else over 1)
+        uint32_t Count() const { return static_cast<uint32_t>(fractions ? values.size() / 2 : values.size()); }
     };
     std::map<uint16_t, TValue> tags;
     std::vector<std::vector<uint8_t>> strips;  // StripOffsets/StripByteCounts are filled in
@@ -32,6 +34,11 @@ struct TTestPage {
         return *this;
     }
     TTestPage& Short(uint16_t tag, uint32_t v) { return Set(tag, tfShort, {v}); }
+    // RATIONAL values given as numerator, denominator pairs.
+    TTestPage& Fractions(uint16_t tag, std::vector<uint32_t> pairs) {
+        tags[tag] = TValue{tfRational, std::move(pairs), true};
+        return *this;
+    }
     TTestPage& Long(uint16_t tag, uint32_t v) { return Set(tag, tfLong, {v}); }
     TTestPage& Erase(uint16_t tag) {
         tags.erase(tag);
@@ -84,10 +91,17 @@ inline std::vector<uint8_t> BuildTiff(std::vector<TTestPage> pages, bool little 
         // Out-of-line values first.
         std::map<uint16_t, uint32_t> where;
         for (const auto& [tag, v] : page.tags) {
-            const uint32_t size = TiffTypeSize(v.type) * static_cast<uint32_t>(v.values.size());
+            const uint32_t size = TiffTypeSize(v.type) * v.Count();
             if (size <= 4) continue;
             if (f.size() & 1) f.push_back(0);
             where[tag] = static_cast<uint32_t>(f.size());
+            if (v.fractions) {
+                for (size_t i = 0; i + 1 < v.values.size(); i += 2) {
+                    put32(v.values[i]);
+                    put32(v.values[i + 1]);
+                }
+                continue;
+            }
             for (uint32_t x : v.values) {
                 if (v.type == tfShort) put16(x);
                 else if (v.type == tfLong) put32(x);
@@ -101,8 +115,8 @@ inline std::vector<uint8_t> BuildTiff(std::vector<TTestPage> pages, bool little 
         for (const auto& [tag, v] : page.tags) {
             put16(tag);
             put16(v.type);
-            put32(static_cast<uint32_t>(v.values.size()));
-            const uint32_t size = TiffTypeSize(v.type) * static_cast<uint32_t>(v.values.size());
+            put32(v.Count());
+            const uint32_t size = TiffTypeSize(v.type) * v.Count();
             if (size > 4) {
                 put32(where[tag]);
             } else {

@@ -316,10 +316,12 @@ const TVariant kVariants[] = {
     {"rgb none", false, 8, 3, 2, 0, 1, 2, 0},
     {"rgb packbits", false, 8, 3, 2, 8, 32773, 2, 0},
     {"rgb lzw+predictor", false, 8, 3, 2, 5, 5, 2, 0},
+    {"rgb deflate+predictor", false, 8, 3, 2, 10, 8, 2, 0},
     {"rgb jpeg", false, 8, 3, 2, 7, 7, 6, 12},
     {"bilevel none", true, 1, 1, 0, 0, 1, 1, 0},
     {"bilevel packbits", true, 1, 1, 0, 8, 32773, 1, 0},
     {"bilevel lzw", true, 1, 1, 0, 5, 5, 1, 0},
+    {"bilevel deflate", true, 1, 1, 0, 10, 8, 1, 0},
     {"bilevel modified huffman", true, 1, 1, 0, 1, 2, 0, 0},
     {"bilevel group 3", true, 1, 1, 0, 2, 3, 0, 0},
     {"bilevel group 3 2-d", true, 1, 1, 0, 3, 3, 0, 0},
@@ -327,6 +329,7 @@ const TVariant kVariants[] = {
     {"palette 4 bits", false, 4, 1, 3, 0, 1, 3, 0},
     {"palette 8 bits lzw", false, 8, 1, 3, 5, 5, 3, 0},
     {"palette 8 bits packbits", false, 8, 1, 3, 8, 32773, 3, 0},
+    {"palette 4 bits deflate", false, 4, 1, 3, 10, 8, 3, 0},
     {"black is zero", false, 8, 1, 1, 0, 1, 1, 0},
     {"cmyk", false, 8, 4, 5, 0, 1, 5, 1},
     {"cmyk lzw", false, 8, 4, 5, 5, 5, 5, 1},
@@ -356,21 +359,29 @@ std::unique_ptr<TImageBuffer> SourceFor(const TVariant& v) {
     return image;
 }
 
+TIOParamsVals ParamsFor(const TVariant& v) {
+    TIOParamsVals params;
+    params.BitsPerSample = v.bits;
+    params.SamplesPerPixel = v.samples;
+    params.TiffPhotometric = v.photometric;
+    params.TiffCompression = v.compression;
+    return params;
+}
+
 TEST_F(TiffWriter, VariantsRoundTripThroughOurReader) {
     for (const TVariant& v : kVariants) {
         SCOPED_TRACE(v.name);
         auto image = SourceFor(v);
-        TIOParamsVals params;
-        params.BitsPerSample = v.bits;
-        params.SamplesPerPixel = v.samples;
-        params.TiffPhotometric = v.photometric;
-        params.TiffCompression = v.compression;
+        TIOParamsVals params = ParamsFor(v);
         bool aborted = false;
         const auto bytes = Write(*image, params, &aborted);
         ASSERT_FALSE(aborted);
         const TWrittenFile w = ParseDirectory(bytes);
         EXPECT_EQ(w.Find(ttCompression)->value & 0xFFFF, v.fileCompression);
         EXPECT_EQ(w.Find(ttPhotometric)->value & 0xFFFF, v.filePhotometric);
+        // RGB rows are stored as differences whenever the coder is one that profits from it.
+        const bool predictor = (v.compression == 5 || v.compression == 10) && v.photometric == 2 && !v.bilevel;
+        EXPECT_EQ(w.Find(ttPredictor) != nullptr, predictor);
         auto back = Decode(ReadTiff, bytes);
         ASSERT_FALSE(back->aborting);
         EXPECT_LE(MaxPixelDiff(*back->image, *image), v.tolerance);
@@ -384,11 +395,7 @@ TEST_F(TiffWriter, LibtiffAcceptsAndDecodesEveryVariant) {
     for (const TVariant& v : kVariants) {
         SCOPED_TRACE(v.name);
         auto image = SourceFor(v);
-        TIOParamsVals params;
-        params.BitsPerSample = v.bits;
-        params.SamplesPerPixel = v.samples;
-        params.TiffPhotometric = v.photometric;
-        params.TiffCompression = v.compression;
+        TIOParamsVals params = ParamsFor(v);
         const fs::path ours = tmp / ("ours" + std::to_string(i) + ".tif");
         const fs::path rgba = tmp / ("rgba" + std::to_string(i) + ".tif");
         const fs::path log = tmp / ("info" + std::to_string(i++) + ".txt");
@@ -403,6 +410,30 @@ TEST_F(TiffWriter, LibtiffAcceptsAndDecodesEveryVariant) {
         // Compared with what our reader makes of the same file (both decode the same data).
         auto back = Decode(ReadTiff, ToBytes(ReadFileBytes(ours)));
         EXPECT_LE(MaxPixelDiff(theirs.Image(), *back->image), v.photometric == 7 ? 2 : (v.compression == 7 ? 2 : 0));
+    }
+}
+
+// Pillow (through its own libtiff) reads our Deflate files to the pixels we wrote.
+TEST_F(TiffWriter, PillowReadsOurDeflateFiles) {
+    if (PeerPython().empty()) GTEST_SKIP() << "python3-pil not installed";
+    TempDir tmp;
+    int i = 0;
+    for (const TVariant& v : kVariants) {
+        if (v.compression != 10) continue;
+        SCOPED_TRACE(v.name);
+        auto image = SourceFor(v);
+        TIOParamsVals params = ParamsFor(v);
+        const fs::path ours = tmp / ("deflate" + std::to_string(i++) + ".tif");
+        WriteFileBytes(ours, ToString(Write(*image, params)));
+        const std::optional<TPeerImage> peer = PeerDecode(ours);
+        ASSERT_TRUE(peer.has_value());
+        auto back = Decode(ReadTiff, ToBytes(ReadFileBytes(ours)));
+        ASSERT_FALSE(back->aborting);
+        ASSERT_EQ(peer->width, back->image->Width());
+        ASSERT_EQ(peer->height, back->image->Height());
+        std::vector<TRGB> theirs;
+        for (size_t p = 0; p + 3 < peer->rgba.size(); p += 4) theirs.push_back(TRGB{peer->rgba[p + 2], peer->rgba[p + 1], peer->rgba[p]});
+        EXPECT_EQ(PixelsOf(*back->image), theirs);
     }
 }
 
