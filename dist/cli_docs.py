@@ -46,25 +46,16 @@ def is_option_line(line):
     return line.startswith("  -")
 
 
-def description_column(text):
-    """The column most option descriptions start in: where text resumes after a gap of two blanks."""
-    columns = collections.Counter()
-    for line in text.splitlines():
-        if is_option_line(line):
-            gap = re.search(r"\S(\s{2,})\S", line)
-            if gap:
-                columns[gap.end(1)] += 1
-        elif re.match(r"^ {4,}\S", line):
-            columns[len(line) - len(line.lstrip())] += 1
-    return columns.most_common(1)[0][0] if columns else 0
+# An option column entry: names, each with an optional placeholder ("-o, --output DIR, --same-folder",
+# "--border-color C|none"); what follows it on the line is the description.
+_NAME = r"(?:-[a-zA-Z]|--[a-z][a-z0-9-]*)(?: [A-Z][A-Z0-9]*(?:\|[a-z]+)?)?"
+OPTION_SPEC = re.compile(rf"^\s*({_NAME}(?:, {_NAME})*)\s*(.*)$")
 
 
-def split_option_line(line, column):
+def split_option_line(line):
     """(option part, description) of one option line."""
-    if column and len(line) > column and line[column - 1] == " " and line[column] != " ":
-        return line[:column].strip(), line[column:].strip()
-    parts = re.split(r"\s{2,}", line.strip(), maxsplit=1)
-    return parts[0], (parts[1] if len(parts) > 1 else "")
+    match = OPTION_SPEC.match(line)
+    return match.group(1), match.group(2).strip()
 
 
 class Option:
@@ -91,7 +82,9 @@ class Option:
         match = re.match(r"^((?:[\w-]+, )*[\w-]+,? or [\w-]+)(?=$| \(|\.)", self.description)
         if not match:
             return []
-        return [word for word in re.split(r",? or |, ", match.group(1)) if word]
+        # A placeholder among the values ("none or WxH") is not a word to offer.
+        words = re.split(r",? or |, ", match.group(1))
+        return [word for word in words if word and not re.fullmatch(r"[A-Z]x[A-Z]", word)]
 
 
 class Page:
@@ -104,7 +97,6 @@ class Page:
         self.notes = []
         self.exit_status = ""
         self.commands = []  # (name, summary), only in the program's own help
-        column = description_column(text)
         for block in blocks(text):
             first = block[0]
             if first.startswith("Usage: "):
@@ -117,12 +109,14 @@ class Page:
                 if heading == "Commands":
                     for line in block[1:]:
                         name, summary = line.strip().split(None, 1)
+                        # The pointer to the command's own help is the manual page here.
+                        summary = re.sub(r" \(see [a-z]+ --help\)$", "", summary)
                         self.commands.append((name, summary))
                     continue
                 options = []
                 for line in block[1:]:
                     if is_option_line(line):
-                        options.append(Option(*split_option_line(line, column)))
+                        options.append(Option(*split_option_line(line)))
                     elif options:
                         options[-1].description = join([options[-1].description, line])
                 self.sections.append((heading, options))
@@ -258,11 +252,15 @@ def completion(main, pages):
         if verbs:
             lines.append(f"        verbs={quoted(verbs)}")
         value_cases = collections.defaultdict(list)  # pattern body -> option names
+        by_name = {name: option for option in page.options() for name, _ in option.names}
         for option in page.options():
+            # "--image-position P  as --text-position" takes the other option's values.
+            alias = re.match(r"^as (--[a-z][a-z0-9-]*)$", option.description)
+            source = by_name.get(alias.group(1), option) if alias else option
             for name, value in option.names:
                 if value is None:
                     continue
-                choices = option.choices() if len(option.names) == 1 else []
+                choices = source.choices() if len(option.names) == 1 else []
                 if choices:
                     body = f'mapfile -t COMPREPLY < <(compgen -W {quoted(choices)} -- "$cur")'
                 elif value in PATH_PLACEHOLDERS:
@@ -310,9 +308,9 @@ def main(argv):
     for old in os.listdir(man):  # pages of commands that are gone
         os.remove(os.path.join(man, old))
     every = [NAME] + [f"{NAME}-{name}" for name, _ in main_page.commands] + ["lumatrans"]
-    summary = main_page.description[0] if main_page.description else "the Lumatrans engine from a terminal"
-    write(os.path.join(man, f"{NAME}.1"),
-          man_page(NAME, summary.rstrip("."), version, main_page, every[1:]))
+    summary = main_page.description[0] if main_page.description else "The Lumatrans engine from a terminal."
+    summary = summary[0].lower() + summary[1:].rstrip(".")
+    write(os.path.join(man, f"{NAME}.1"), man_page(NAME, summary, version, main_page, every[1:]))
     for (name, page), (_, command_summary) in zip(pages, main_page.commands):
         title = f"{NAME}-{name}"
         write(os.path.join(man, f"{title}.1"),
