@@ -60,7 +60,7 @@ cases=(
   "lumatrans-cli profiles a|add|remove"
   "lumatrans-cli info p|pic.jpg|"
   "lumatrans-cli convert --image p|pic.jpg|"
-  "lumatrans-cli convert --output s|sub|pic.jpg"
+  "lumatrans-cli convert --output |sub|pic.jpg"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r line want unwanted <<<"$case"
