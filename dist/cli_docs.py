@@ -6,8 +6,9 @@ Usage: cli_docs.py PROGRAM OUTDIR VERSION
 Runs `PROGRAM --help` for the command list and `PROGRAM COMMAND --help` for each command, and writes
 OUTDIR/man/lumatrans-cli.1, OUTDIR/man/lumatrans-cli-COMMAND.1 (one page per command) and
 OUTDIR/lumatrans-cli.bash. The help texts follow one layout: a "Usage:" block, paragraphs, headed
-blocks ("Options:", "Settings:", ...) of option lines indented by two spaces whose description starts
-in a fixed column and continues on further indented lines, and an "Exit status:" paragraph.
+blocks ("Options:", "Settings:", ...) of option lines indented by two spaces, each the option names
+and their placeholders followed by a description that may go on over further indented lines, and an
+"Exit status:" paragraph.
 """
 
 import collections
@@ -55,6 +56,8 @@ OPTION_SPEC = re.compile(rf"^\s*({_NAME}(?:, {_NAME})*)\s*(.*)$")
 def split_option_line(line):
     """(option part, description) of one option line."""
     match = OPTION_SPEC.match(line)
+    if not match:
+        return line.strip(), ""
     return match.group(1), match.group(2).strip()
 
 
