@@ -15,9 +15,10 @@ esac
 
 echo "== Configuring $build" >&2
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMA_BUILD_TESTS=OFF -DLUMA_BUILD_BENCH=OFF >/dev/null
+# A terminal command needs only lumatrans-cli, which builds much faster than the desktop program.
 targets=(lumatrans-cli)
 have_gui=false
-if grep -q '^build src/app/lumatrans:' "$build/build.ninja"; then
+if [[ $cli == false ]] && grep -q '^build src/app/lumatrans:' "$build/build.ninja"; then
   have_gui=true
   targets+=(lumatrans)
 fi

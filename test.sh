@@ -17,6 +17,9 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure || status=1
 
+echo "== A fresh clone: ./run.sh convert from another folder with relative paths"
+tests/install/fresh_clone_check.sh || status=1
+
 echo "== Sanitizer build and tests (ASan + UBSan)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMA_SANITIZE=ON -DLUMA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$jobs"

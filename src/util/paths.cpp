@@ -15,6 +15,11 @@
 
 namespace fs = std::filesystem;
 
+// The data folder relative to the installed program's folder; the build passes its install layout.
+#ifndef LUMA_DATA_FROM_PROGRAM
+#define LUMA_DATA_FROM_PROGRAM "../share/lumatrans"
+#endif
+
 namespace luma {
 
 namespace {
@@ -128,14 +133,19 @@ std::string SettingsFolder() {
     return AddTrailingSeparator(folder);
 }
 
-std::string DataFolder() {
-    const fs::path program(ProgramFolder());
-    const fs::path installed = (program / ".." / "share" / "lumatrans").lexically_normal();
+std::string DataFolderFor(const std::string& programFolder, const std::string& sourceDataFolder) {
+    const fs::path installed = (fs::path(programFolder) / LUMA_DATA_FROM_PROGRAM).lexically_normal();
     if (IsFolder(installed.string())) return AddTrailingSeparator(installed.string());
-#ifdef LUMA_SOURCE_DATA_DIR
-    if (IsFolder(LUMA_SOURCE_DATA_DIR)) return AddTrailingSeparator(LUMA_SOURCE_DATA_DIR);
-#endif
+    if (IsFolder(sourceDataFolder)) return AddTrailingSeparator(sourceDataFolder);
     return AddTrailingSeparator(installed.string());
+}
+
+std::string DataFolder() {
+#ifdef LUMA_SOURCE_DATA_DIR
+    return DataFolderFor(ProgramFolder(), LUMA_SOURCE_DATA_DIR);
+#else
+    return DataFolderFor(ProgramFolder(), {});
+#endif
 }
 
 std::string HelpPage() { return DataFolder() + "help/help.html"; }

@@ -22,6 +22,9 @@ std::string SettingsFolder();
 // beside the program when installed, else the source tree's data folder for a program run from its
 // build folder.
 std::string DataFolder();
+// The same choice for a program in programFolder: the installed data folder relative to it when that
+// exists, else sourceDataFolder when that exists, else the installed folder; ends with a separator.
+std::string DataFolderFor(const std::string& programFolder, const std::string& sourceDataFolder);
 // The help page in the data folder, which every window's "Help" opens.
 std::string HelpPage();
 

@@ -209,5 +209,26 @@ TEST(Paths, ProgramAndDataFolders) {
     EXPECT_TRUE(fs::is_directory(data)) << data;
 }
 
+// An installed program (PREFIX/bin) finds PREFIX/share/lumatrans whether or not the source tree is
+// there; a program in a build folder falls back to the source tree's data.
+TEST(Paths, DataFolderInstalledAndFromBuild) {
+    TempDir dir;
+    const std::string prefix = dir.path().string();
+    const std::string source = prefix + "/src/data";
+    fs::create_directories(prefix + "/bin");
+    fs::create_directories(prefix + "/build/src/cli");
+    fs::create_directories(source);
+
+    const std::string installed = prefix + "/share/lumatrans/";
+    EXPECT_EQ(DataFolderFor(prefix + "/bin/", source), source + "/");
+    fs::create_directories(installed);
+    EXPECT_EQ(DataFolderFor(prefix + "/bin/", source), installed);
+    EXPECT_EQ(DataFolderFor(prefix + "/bin/", prefix + "/gone"), installed);
+    EXPECT_EQ(DataFolderFor(prefix + "/build/src/cli/", source), source + "/");
+    // Neither there: the installed place, so a message names where the data belongs.
+    EXPECT_EQ(DataFolderFor(prefix + "/build/src/cli/", prefix + "/gone"),
+              prefix + "/build/src/share/lumatrans/");
+}
+
 }  // namespace
 }  // namespace luma
