@@ -89,32 +89,21 @@ std::string Quoted(const std::string& text) {
 
 // Builds a two-by-two site of awkwardly named images in dir/out and runs the checker over it.
 void CheckSite(int32_t style, bool smaller) {
-    test::TempDir dir;
-    const fs::path src = dir / "src";
-    const fs::path out = dir / "out";
-    fs::create_directories(src);
-    fs::create_directories(out);
-    std::vector<std::string> sources;
-    for (const char* name : {"plain.bmp", "two words.bmp", "Tom & Jerry.bmp", "say \"cheese\".bmp", "<tag>.bmp",
-                             "no#1.bmp", "why?.bmp", "100% sure.bmp", "a&amp;b.bmp", "one,two.bmp",
-                             "javascript:alert(3)<!--.bmp", "data:x.bmp", "mailto:me.bmp"}) {
-        test::WriteImage(src / name, 12, 9);
-        sources.push_back((src / name).string());
-    }
-    TThumbSettings settings;
-    settings.ChoosePageStyle(style);
-    settings.OutputFolder = out.string();
-    settings.Launch = false;
-    settings.SmallerOrg = smaller;
-    settings.FileName = true;
-    settings.TableRows = 2;
-    settings.TableCols = 2;
-    settings.PageNamePrefix = "my #page %";
-    test::RecordingThumbView view;
-    TRecordingPrompt prompt;
-    TThumbGenerator generator(view, prompt);
-    generator.Run(settings, sources);
-    ASSERT_EQ(generator.Problems, 0);
+    test::TestSite site(style);
+    const std::vector<std::string> sources =
+        site.Images({"plain.bmp", "two words.bmp", "Tom & Jerry.bmp", "say \"cheese\".bmp", "<tag>.bmp", "no#1.bmp",
+                     "why?.bmp", "100% sure.bmp", "a&amp;b.bmp", "one,two.bmp", "javascript:alert(3)<!--.bmp",
+                     "data:x.bmp", "mailto:me.bmp"},
+                    12, 9);
+    site.settings.SmallerOrg = smaller;
+    site.settings.FileName = true;
+    site.settings.TableRows = 2;
+    site.settings.TableCols = 2;
+    site.settings.PageNamePrefix = "my #page %";
+    site.generator.Run(site.settings, sources);
+    ASSERT_EQ(site.generator.Problems, 0);
+    const fs::path& dir = site.dir.path();
+    const fs::path& out = site.out;
     ASSERT_TRUE(fs::exists(out / "my #page %4.html"));
 
     test::WriteFileBytes(dir / "check.py", kCheckScript);

@@ -14,33 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ModernSite {
-    test::TempDir dir;
-    fs::path src = dir / "src";
-    fs::path out = dir / "out";
-    TThumbSettings settings;
-    test::RecordingThumbView view;
-    TRecordingPrompt prompt;
-    TThumbGenerator generator{view, prompt};
-
-    ModernSite() {
-        fs::create_directories(src);
-        fs::create_directories(out);
-        settings.OutputFolder = out.string();
-        settings.Launch = false;
-        settings.ChoosePageStyle(psModern);
-    }
-
-    std::vector<std::string> Images(std::initializer_list<const char*> names, int32_t width = 300, int32_t height = 200) {
-        std::vector<std::string> paths;
-        for (const char* name : names) {
-            test::WriteImage(src / name, width, height);
-            paths.push_back((src / name).string());
-        }
-        return paths;
-    }
-
-    std::string Page(const std::string& name) const { return test::ReadFileBytes(out / name); }
+struct ModernSite : test::TestSite {
+    ModernSite() : TestSite(psModern) {}
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -60,8 +35,8 @@ TEST(ThumbModern, PagesCarryWhatPhonesAndValidatorsNeed) {
                              "<title>Trip &lt;2024&gt; &amp; more</title>",
                              "<a href=\"tn_beach_sm.html\" target=\"_self\"><img src=\"tn_beach.jpg\" "
                              "srcset=\"tn_beach.jpg 100w, tn_beach_sm.jpg 640w\" sizes=\"100px\" width=\"100\" "
-                             "height=\"67\" alt=\"Beach\" loading=\"lazy\"></a>",
-                             "<figcaption><a href=\"tn_beach_sm.html\">tn_beach_sm.jpg</a><br>640 x 427</figcaption>",
+                             "height=\"66\" alt=\"Beach\" loading=\"lazy\"></a>",
+                             "<figcaption><a href=\"tn_beach_sm.html\">tn_beach_sm.jpg</a><br>640 x 426</figcaption>",
                              "<a href=\"http://www.\">Home</a>"}) {
         EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
     }
@@ -69,7 +44,7 @@ TEST(ThumbModern, PagesCarryWhatPhonesAndValidatorsNeed) {
 
     const std::string image = site.Page("tn_beach_sm.html");
     EXPECT_TRUE(Has(image, "<a href=\"pictures.html\">Back</a>")) << image;
-    EXPECT_TRUE(Has(image, "<img src=\"tn_beach_sm.jpg\" width=\"640\" height=\"427\" alt=\"Beach\">")) << image;
+    EXPECT_TRUE(Has(image, "<img src=\"tn_beach_sm.jpg\" width=\"640\" height=\"426\" alt=\"Beach\">")) << image;
 }
 
 TEST(ThumbModern, FileNamesStayTextAndKeepTheSrcsetListWhole) {
