@@ -12,11 +12,12 @@ build_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
-# Peer tools the tests use to cross-check what our readers and writers do, and the FTP server
-# and proxies the FTP tests run on 127.0.0.1.
+# Peer tools the tests use to cross-check what our readers and writers do, the browser that renders
+# the gallery pages at a phone's and a desktop's width, and the FTP server and proxies the FTP
+# tests run on 127.0.0.1.
 test_packages=(
   python3-pil imagemagick libtiff-tools giflib-tools libjpeg-turbo-progs
-  python3-html5lib xvfb xdg-utils
+  python3-html5lib chromium xvfb xdg-utils
   python3-pyftpdlib python3-openssl openssl microsocks dante-server curl
   desktop-file-utils groff-base git
 )

@@ -262,6 +262,11 @@ void TfrmWebThumbnailWizard::BuildStep2() {
     grid->addWidget(Caption("Page Font:", editPageFont), 5, 0);
     grid->addWidget(editPageFont, 5, 1);
     grid->addWidget(fontButton, 5, 2);
+    cboPageStyle = List("cboPageStyle", {"Classic (table of fixed size)", "Modern (HTML5, fits any screen)"});
+    cboPageStyle->setToolTip(
+        QStringLiteral("Modern pages show the thumbnails in a grid that narrows to one column on a phone"));
+    grid->addWidget(Caption("Page &Style:", cboPageStyle), 6, 0);
+    grid->addWidget(cboPageStyle, 6, 1, 1, 2);
     grid->setColumnMinimumWidth(1, 320);
     layout->addWidget(group);
 
@@ -280,6 +285,7 @@ void TfrmWebThumbnailWizard::BuildStep2() {
 
     connect(reset, &QPushButton::clicked, this, &TfrmWebThumbnailWizard::btnResetColorsClick);
     connect(fontButton, &QPushButton::clicked, this, &TfrmWebThumbnailWizard::btnFontClick);
+    connect(cboPageStyle, &QComboBox::activated, this, &TfrmWebThumbnailWizard::cboPageStyleActivated);
     connect(browse, &QPushButton::clicked, this, &TfrmWebThumbnailWizard::btnBrowseClick);
     pages_->addWidget(page);
 }
@@ -357,6 +363,7 @@ void TfrmWebThumbnailWizard::ShowSettings(const TThumbSettings& s) {
     font_.Name = s.PageFontName;
     font_.Size = s.PageFontSize;
     ShowFont();
+    cboPageStyle->setCurrentIndex(s.PageStyle);
     memoHeading->setPlainText(MemoText(s.Heading));
     memoComment->setPlainText(MemoText(s.Comment));
     ApplyLinkEnabling();
@@ -398,6 +405,7 @@ TThumbSettings TfrmWebThumbnailWizard::Settings() const {
     s.PageALink = cpbActive->Color().value_or(0x0000FF);
     s.PageFontName = font_.Name;
     s.PageFontSize = font_.Size;
+    s.PageStyle = cboPageStyle->currentIndex();
     s.Heading = ToCrLf(StdStr(memoHeading->toPlainText()));
     s.Comment = ToCrLf(StdStr(memoComment->toPlainText()));
     return s;
@@ -479,6 +487,13 @@ void TfrmWebThumbnailWizard::btnResetColorsClick() {
     cpbLink->SetColor(defaults.PageLink);
     cpbVisited->SetColor(defaults.PageVLink);
     cpbActive->SetColor(defaults.PageALink);
+}
+
+// A style chosen by hand brings its own thumbnail format, which step 1 still lets the user change.
+void TfrmWebThumbnailWizard::cboPageStyleActivated(int index) {
+    TThumbSettings s = Settings();
+    s.ChoosePageStyle(index);
+    cboImageFormat->setCurrentIndex(s.Format);
 }
 
 void TfrmWebThumbnailWizard::btnStopClick() { generator_->StopRequested = true; }

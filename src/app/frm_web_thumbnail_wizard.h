@@ -75,6 +75,7 @@ private:
     void btnBrowseClick();
     void btnFontClick();
     void btnResetColorsClick();
+    void cboPageStyleActivated(int index);
     void btnStopClick();
     void btnOpenPageClick();
     void btnUploadClick();
@@ -130,6 +131,7 @@ private:
     QPlainTextEdit* memoComment = nullptr;
     QLineEdit* editPageTitle = nullptr;
     QLineEdit* editPageFont = nullptr;
+    QComboBox* cboPageStyle = nullptr;
     QLineEdit* txtOutputFolder = nullptr;
     QCheckBox* chkLauchBrowser = nullptr;
     // Step 3

@@ -56,6 +56,10 @@ const char* const kThumbsUsage =
     "\n"
     "Settings:\n"
     "  -o, --output DIR         output folder\n"
+    "  --style S                classic (the default: pages with a table of fixed size) or\n"
+    "                           modern (HTML5 pages whose grid of thumbnails fits any screen,\n"
+    "                           from one column on a phone to --cols on a wide one; thumbnails\n"
+    "                           are JPEG unless --format says otherwise)\n"
     "  --prefix NAME            base name of the table pages (pictures)\n"
     "  --extension E            html or htm\n"
     "  --homepage URL           target of the Home link\n"
@@ -67,7 +71,8 @@ const char* const kThumbsUsage =
     "  --image-align A          default, left, right, top, bottom, middle, absmiddle, texttop,\n"
     "                           baseline or absbottom\n"
     "  --lowercase, --keep-case letter case of thumbnail names\n"
-    "  --rows N, --cols N       table size per page, 1..200\n"
+    "  --rows N, --cols N       table size per page, 1..200 (modern: images per page and most\n"
+    "                           columns)\n"
     "  --padding N              cell padding, 0..200\n"
     "  --border N               table border, 0..10\n"
     "  --align A                default, center or full (100% wide)\n"
@@ -93,18 +98,24 @@ const char* const kThumbsUsage =
     "Ctrl-C aborts the file being sent and ends the upload).\n";
 
 
+// A value an option does not take; what() says which values it takes.
+class TBadValue : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
 int32_t Number(const std::string& text, int32_t low, int32_t high) {
     int32_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        throw std::invalid_argument(text);
+        throw TBadValue("a number from " + std::to_string(low) + " to " + std::to_string(high));
     }
     return value;
 }
 
 TColor Color(const std::string& text) {
     if (const auto color = ParseColorText(text)) return *color;
-    throw std::invalid_argument(text);
+    throw TBadValue("a colour as #RRGGBB");
 }
 
 std::optional<TColor> ColorOrNone(const std::string& text) {
@@ -117,7 +128,9 @@ int32_t Choice(const std::string& text, const char* const (&names)[N]) {
     for (size_t i = 0; i < N; ++i) {
         if (AsciiLower(text) == AsciiLower(names[i])) return static_cast<int32_t>(i);
     }
-    throw std::invalid_argument(text);
+    std::string valid = "one of ";
+    for (size_t i = 0; i < N; ++i) valid += (i > 0 ? ", " : "") + AsciiLower(names[i]);
+    throw TBadValue(valid);
 }
 
 constexpr const char* kExtensionNames[] = {"html", "htm"};
@@ -127,9 +140,16 @@ constexpr const char* kAlignNames[] = {"default", "center", "full"};
 using TValueOption = std::function<void(TThumbSettings&, const std::string&)>;
 using TFlagOption = std::function<void(TThumbSettings&)>;
 
+// An option that changes a setting, as given: what it does, its value and its name.
+struct TThumbEdit {
+    TValueOption Apply;
+    std::string Value;
+    std::string Option;
+};
+
 struct TThumbOptions {
     std::vector<std::string> Inputs;
-    std::vector<std::pair<TValueOption, std::string>> Edits;
+    std::vector<TThumbEdit> Edits;
     bool Recursive = false;
     bool Save = false;
     bool Yes = false;
@@ -141,6 +161,9 @@ struct TThumbOptions {
 
 TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
     const std::vector<std::pair<std::string, TValueOption>> valued = {
+        // The style comes first whatever the order of the options: choosing it sets the thumbnail
+        // format, which --format then overrides.
+        {"--style", [](TThumbSettings& s, const std::string& v) { s.ChoosePageStyle(Choice(v, kPageStyles)); }},
         {"--output", [](TThumbSettings& s, const std::string& v) { s.OutputFolder = v; }},
         {"-o", [](TThumbSettings& s, const std::string& v) { s.OutputFolder = v; }},
         {"--prefix", [](TThumbSettings& s, const std::string& v) { s.PageNamePrefix = v; }},
@@ -191,6 +214,7 @@ TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
 
     TThumbOptions o;
     bool onlyFiles = false;
+    std::ptrdiff_t styles = 0;  // style edits, kept in their order at the front
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -245,7 +269,7 @@ TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
                 return o;
             }
             TFlagOption action = apply;
-            o.Edits.emplace_back([action](TThumbSettings& s, const std::string&) { action(s); }, std::string());
+            o.Edits.push_back({[action](TThumbSettings& s, const std::string&) { action(s); }, std::string(), name});
         }
         for (const auto& [option, apply] : valued) {
             if (name != option) continue;
@@ -257,7 +281,12 @@ TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
                 }
                 value = args[++i];
             }
-            o.Edits.emplace_back(apply, *value);
+            TThumbEdit edit{apply, *value, name};
+            if (name == "--style") {
+                o.Edits.insert(o.Edits.begin() + styles++, std::move(edit));
+            } else {
+                o.Edits.push_back(std::move(edit));
+            }
         }
         if (!known) {
             o.Error = "unknown option " + arg;
@@ -343,11 +372,11 @@ int RunThumbs(const std::vector<std::string>& args) {
 
     const TThumbSettingsFiles files(SettingsFolder());
     TThumbSettings settings = LoadThumbSettings(files, "");
-    for (const auto& [apply, value] : o.Edits) {
+    for (const TThumbEdit& edit : o.Edits) {
         try {
-            apply(settings, value);
-        } catch (const std::invalid_argument&) {
-            return Usage("invalid value '" + value + "'");
+            edit.Apply(settings, edit.Value);
+        } catch (const TBadValue& bad) {
+            return Usage("bad value '" + edit.Value + "' for " + edit.Option + " (" + bad.what() + ")");
         }
     }
     if (o.Save && !SaveThumbSettings(files, settings)) {

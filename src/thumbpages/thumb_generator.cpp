@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -13,6 +14,8 @@
 #include "batch/fitted_size.h"
 #include "formats/image_component.h"
 #include "formats/safe_output.h"
+#include "thumbpages/thumb_markup.h"
+#include "thumbpages/thumb_page_writer.h"
 #include "util/paths.h"
 #include "util/user_prompt.h"
 
@@ -21,37 +24,6 @@ namespace luma {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kCrLf = "\r\n";
-
-// The last path element.
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A file name without its extension (from the last "." on).
-std::string WithoutExt(const std::string& name) {
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string ExtOf(const std::string& name) {
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const std::string& line : lines) {
-        text += line;
-        text += kCrLf;
-    }
-    return text;
-}
 
 bool WriteWhole(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -96,47 +68,7 @@ int32_t PageCount(int32_t count, int32_t rows, int32_t cols) {
     return static_cast<int32_t>((count + perPage - 1) / perPage);
 }
 
-std::string HtmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "&quot;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::string UrlAttribute(const std::string& fileName) {
-    std::string encoded;
-    encoded.reserve(fileName.size() + 2);
-    // A first segment holding ":" would read as a scheme ("javascript:x.html"): "./" keeps the
-    // link relative, to our own file.
-    const std::size_t colon = fileName.find(':');
-    if (colon != std::string::npos && fileName.find('/') > colon) encoded = "./";
-    for (char c : fileName) {
-        switch (c) {
-            case '#': encoded += "%23"; break;
-            case '?': encoded += "%3F"; break;
-            case '%': encoded += "%25"; break;
-            default: encoded.push_back(c);
-        }
-    }
-    return HtmlText(encoded);
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-// One run: the values taken at its start and the page text being built.
+// One run: the values taken at its start, the writer of its pages and the page being filled.
 struct TThumbGenerator::TRun {
     TThumbGenerator& owner;
     const TThumbSettings& s;
@@ -144,8 +76,7 @@ struct TThumbGenerator::TRun {
     int32_t n = 0;
     int32_t pageCount = 0;
     std::string folder;  // O
-    std::string font;    // F
-    std::string imageAlign;  // IA
+    std::unique_ptr<TThumbPageWriter> writer;
     int32_t cell = 0;
     std::string currentPage;
     std::stop_token stop;
@@ -154,10 +85,9 @@ struct TThumbGenerator::TRun {
          std::stop_token stopToken)
         : owner(generator), s(settings), sorted(SortedForPages(sources)), n(static_cast<int32_t>(sorted.size())),
           pageCount(PageCount(n, settings.TableRows, settings.TableCols)),
-          folder(AddTrailingSeparator(settings.OutputFolder)), font(settings.PageFontName),
-          stop(std::move(stopToken)) {
-        if (s.ImageAlign > 0) imageAlign = std::string(" align = \"") + kImageAlignments[s.ImageAlign] + "\"";
-    }
+          folder(AddTrailingSeparator(settings.OutputFolder)),
+          writer(settings.PageStyle == psModern ? MakeModernPageWriter(settings) : MakeClassicPageWriter(settings)),
+          stop(std::move(stopToken)) {}
 
     bool StopNow() const { return owner.StopRequested.load() || stop.stop_requested(); }
 
@@ -166,35 +96,7 @@ struct TThumbGenerator::TRun {
         owner.view_.ReportProblem(message);
     }
 
-    std::string PageName(int32_t k) const {
-        if (pageCount <= 1) return s.PageNamePrefix + s.PageExtension();
-        return s.PageNamePrefix + std::to_string(k) + s.PageExtension();
-    }
-
-    void Header(std::vector<std::string>& lines) const {
-        const std::string bg = ColorText(s.PageBackground), tx = ColorText(s.PageText), lk = ColorText(s.PageLink),
-                          vl = ColorText(s.PageVLink), al = ColorText(s.PageALink);
-        lines.push_back("<html>");
-        lines.push_back("<head>");
-        lines.push_back("  <title>" + s.PageTitle + "</title>");
-        if (s.DontUnderline) {
-            lines.insert(lines.end(), {"  <style type=\"text/css\">", "  <!--", "       A:link {text-decoration: none;}",
-                                       "       A:visited {text-decoration: none;}", "  -->", "  </style>"});
-        }
-        if (s.Hover) {
-            lines.insert(lines.end(), {"  <style>", "  <!--", "       a:hover {text-decoration: none; color:" + lk + "}",
-                                       "  -->", "  </style>"});
-        }
-        lines.push_back("</head>");
-        lines.push_back("<body bgcolor=\"" + bg + "\" text=\"" + tx + "\" link=\"" + lk + "\" alink=\"" + al +
-                        "\" vlink=\"" + vl + "\">");
-        const bool center = s.Align == taCenter;
-        lines.push_back((center ? "<p align=center>" : "<p>") + std::string("<font face=\"") + font + "\" size=5>" +
-                        ToCrLf(s.Heading) + "</font></p>");
-        lines.push_back((center ? "<p align=\"center\">" : "<p>") + std::string("<font face=\"") + font + "\">" +
-                        ToCrLf(s.Comment) + "</font></p>");
-        lines.push_back("<font size=\"2\" face=\"" + font + "\">");
-    }
+    std::string PageName(int32_t k) const { return TablePageName(s, pageCount, k); }
 
     bool Load(const std::string& source, int32_t& width, int32_t& height) {
         TImageComponent& image = *owner.image_;
@@ -215,10 +117,13 @@ struct TThumbGenerator::TRun {
         return reason.empty() ? std::string() : " (" + reason + ")";
     }
 
-    void Fit(int32_t box) {
+    // Scales the loaded image into a box x box square; gives the size it has then.
+    void Fit(int32_t box, int32_t& width, int32_t& height) {
         TImageComponent& image = *owner.image_;
         const TDimensions fitted = FittedSize(image.Bitmap().Width(), image.Bitmap().Height(), box, box);
         if (fitted.Width > 0 && fitted.Height > 0) image.Resample(fitted.Width, fitted.Height, rfBell);
+        width = image.Bitmap().Width();
+        height = image.Bitmap().Height();
     }
 
     bool Save(const std::string& path) {
@@ -237,58 +142,58 @@ struct TThumbGenerator::TRun {
         return !image.IO().Aborting;
     }
 
-    // Writes the page that shows the full-size target; returns its file name, empty on failure.
-    std::string ImagePage(const std::string& target) {
-        const std::string path = folder + WithoutExt(NameOf(target)) + s.PageExtension();
-        std::vector<std::string> lines;
-        Header(lines);
-        lines.push_back("<p align=\"center\"><a href=\"" + UrlAttribute(NameOf(currentPage)) + "\">Back</a></p>");
-        lines.emplace_back();
-        lines.push_back("<p align=\"center\"><img src=\"" + UrlAttribute(NameOf(target)) + "\"></p>");
-        lines.push_back("</font></body></html>");
-        if (!WriteWhole(path, Joined(lines))) return {};
+    // Writes the page that shows the entry's target; false on failure.
+    bool ImagePage(const TThumbEntry& entry) {
+        const std::string path = folder + entry.Link;
+        if (!WriteWhole(path, writer->ImagePage(entry, NameOf(currentPage)))) return false;
         owner.CreatedFiles.push_back(path);
-        return NameOf(path);
+        return true;
     }
 
-    // The cell line for one source; empty when the source had to be left out.
-    std::string ImageCell(const std::string& source) {
-        std::string thumbName = "tn_" + WithoutExt(NameOf(source)) + s.ThumbExtension();
-        if (s.Lowercase) thumbName = AsciiLower(thumbName);
-        const std::string thumb = folder + thumbName;
+    // The files of one source and what its cell shows; nullopt when the source had to be left out.
+    std::optional<TThumbEntry> ImageCell(const std::string& source) {
+        TThumbEntry entry;
+        entry.SourceName = NameOf(source);
+        entry.ThumbName = "tn_" + WithoutExt(NameOf(source)) + s.ThumbExtension();
+        if (s.Lowercase) entry.ThumbName = AsciiLower(entry.ThumbName);
+        const std::string thumb = folder + entry.ThumbName;
         owner.view_.SetStatus("Processing: " + source);
 
         int32_t w0 = 0, h0 = 0;
         const bool loaded = Load(source, w0, h0);
-        if (stop.stop_requested()) return {};  // dropped unfinished, not a problem of the file
+        if (stop.stop_requested()) return std::nullopt;  // dropped unfinished, not a problem of the file
         if (!loaded) {
             Problem("Skipped " + source + ": the image could not be loaded" + FailureSuffix());
-            return {};
+            return std::nullopt;
         }
-        Fit(s.Width);
-        if (stop.stop_requested()) return {};
+        Fit(s.Width, entry.ThumbWidth, entry.ThumbHeight);
+        if (stop.stop_requested()) return std::nullopt;
         if (!Save(thumb)) {
-            if (stop.stop_requested()) return {};
+            if (stop.stop_requested()) return std::nullopt;
             Problem("Skipped " + source + ": the thumbnail " + thumb + " could not be written");
-            return {};
+            return std::nullopt;
         }
         owner.CreatedFiles.push_back(thumb);
 
         std::string target;
-        int32_t dimW = w0, dimH = h0;
+        entry.CaptionWidth = w0;
+        entry.CaptionHeight = h0;
+        entry.TargetWidth = w0;
+        entry.TargetHeight = h0;
         std::error_code ec;
         if (s.SmallerOrg) {
-            target = WithoutExt(thumb) + "_sm" + ExtOf(thumbName);
+            target = WithoutExt(thumb) + "_sm" + ExtOf(entry.ThumbName);
             if (Load(source, w0, h0)) {
-                Fit(s.OrgWidth);
+                Fit(s.OrgWidth, entry.TargetWidth, entry.TargetHeight);
                 if (Save(target)) {
                     owner.CreatedFiles.push_back(target);
+                    entry.SmallerWritten = true;
                 } else {
                     Problem("The smaller version " + target + " could not be written");
                 }
                 if (s.Thumbnail) {
-                    dimW = owner.image_->Bitmap().Width();
-                    dimH = owner.image_->Bitmap().Height();
+                    entry.CaptionWidth = entry.TargetWidth;
+                    entry.CaptionHeight = entry.TargetHeight;
                 }
             } else {
                 Problem("The smaller version of " + source + " could not be made: the image could not be loaded");
@@ -302,104 +207,38 @@ struct TThumbGenerator::TRun {
                 Problem("The copy " + target + " could not be written");
             }
         }
+        entry.TargetName = NameOf(target);
 
-        std::string link;
         if (s.Thumbnail) {
-            link = ImagePage(target);
-            if (link.empty()) {
-                // The per-image page is left out silently; the link still names it.
-                link = WithoutExt(NameOf(target)) + s.PageExtension();
-            }
+            // A per-image page that cannot be written is left out silently; the link still names it.
+            entry.Link = WithoutExt(entry.TargetName) + s.PageExtension();
+            ImagePage(entry);
         }
-        const std::string href = UrlAttribute(link);
-        const bool links = s.Thumbnail;
-
-        std::string line;
-        if (links) {
-            line += "<a href=\"" + href + "\"";
-            if (!s.Target.empty()) line += " target=\"" + s.Target + "\"";
-            line += ">";
-        }
-        line += "<img src=\"" + UrlAttribute(thumbName) + "\"" + imageAlign;
-        if (s.TableBorder == 0) line += " border=\"0\"";
-        line += ">";
-        if (links) line += "</a>";
-        line += "<font size=\"1\" face=\"" + font + "\">";
-        if (links) line += "<a href=\"" + href + "\">";
-        if (s.FileName) {
-            line += "<br>";
-            if (links) line += "<a href=\"" + href + "\">";
-            line += HtmlText(NameOf(target));
-            if (links) line += "</a>";
-        }
-        if (s.FileSize) {
-            const std::uintmax_t size = fs::file_size(links ? target : source, ec);
-            if (!ec) line += "<br>" + std::to_string(size) + " bytes";
-        }
-        if (s.FileDim) line += "<br>" + std::to_string(dimW) + " x " + std::to_string(dimH);
-        if (links) line += "</a>";
-        line += "</font>";
-        return line;
+        const std::uintmax_t size = fs::file_size(s.Thumbnail ? target : source, ec);
+        if (!ec) entry.FileSize = size;
+        return entry;
     }
 
-    void Rows(std::vector<std::string>& lines) {
+    TThumbRows Rows() {
+        TThumbRows rows;
         const int32_t columns = n < s.TableCols ? n : s.TableCols;
         for (int32_t row = 0; row < s.TableRows; ++row) {
             if (StopNow() || cell >= n) break;
-            lines.push_back("<tr>");
+            auto& cells = rows.emplace_back();
             for (int32_t column = 0; column < columns; ++column) {
                 if (StopNow()) break;
-                lines.push_back("  <td align=\"center\">");
-                std::string content;
-                if (cell < n) content = ImageCell(sorted[static_cast<size_t>(cell)]);
-                lines.push_back(content.empty() ? "&nbsp;" : content);
+                cells.push_back(cell < n ? ImageCell(sorted[static_cast<size_t>(cell)]) : std::nullopt);
                 ++cell;
                 owner.view_.SetProgress(cell);
-                lines.push_back("</td>");
             }
-            lines.push_back("</tr>");
         }
+        return rows;
     }
 
     void Page(int32_t k) {
         currentPage = folder + PageName(k);
-        const bool center = s.Align == taCenter;
-        const bool several = pageCount > 1;
-        std::vector<std::string> lines;
-        Header(lines);
-        lines.push_back((center ? "<p align=\"center\">" : "<p>") + std::string("<a href=\"") + s.Homepage +
-                        "\">Home</a>&nbsp;");
-        auto pageLink = [&](int32_t page, const std::string& text) {
-            return "<a href=\"" + UrlAttribute(PageName(page)) + "\">" + text + "</a>&nbsp;";
-        };
-        if (several) lines.push_back(pageLink(1, "[ First Page ]"));
-        if (several && k > 1) lines.push_back(pageLink(k - 1, "[ Previous Page ]"));
-        if (several && k < pageCount) lines.push_back(pageLink(k + 1, "[ Next Page ]"));
-        if (several) lines.push_back(pageLink(pageCount, "[ Last Page ]"));
-        lines.push_back("</font>");
-        lines.push_back("</p>");
-
-        std::string table = "<table ";
-        if (s.BorderColor) table += "bordercolor=\"" + ColorText(*s.BorderColor) + "\" ";
-        table += "border=\"" + std::to_string(s.TableBorder) + "\" cellpadding=\"" + std::to_string(s.CellPadding) + "\"";
-        if (s.BackgroundColor) table += " bgcolor=\"" + ColorText(*s.BackgroundColor) + "\"";
-        if (s.Align == taCenter) table += " align=\"center\"";
-        if (s.Align == taFullWidth) table += " width=\"100%\"";
-        table += ">";
-        lines.push_back(table);
-        Rows(lines);
-        lines.push_back("</table>");
-        if (several) {
-            lines.push_back((center ? "<p align=\"center\">" : "<p>") + std::string("<font size=\"2\" face=\"") + font +
-                            "\">Page: ");
-            for (int32_t page = 1; page <= pageCount; ++page) {
-                const std::string number = "[" + std::to_string(page) + "]";
-                lines.push_back(page == k ? number + "&nbsp;" : pageLink(page, number));
-            }
-            lines.push_back("</font></p>");
-        }
-        lines.push_back("</font></body></html>");
-        if (WriteWhole(currentPage, Joined(lines))) {
+        const TThumbRows rows = Rows();
+        if (WriteWhole(currentPage, writer->TablePage(k, pageCount, rows))) {
             owner.CreatedFiles.push_back(currentPage);
         } else {
             Problem("The page " + currentPage + " could not be written");

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "thumbpages/thumb_markup.h"
 #include "thumbpages/thumb_settings.h"
 #include "util/shell.h"
 
@@ -107,10 +108,5 @@ private:
 std::vector<std::string> SortedForPages(const std::vector<std::string>& paths);
 // Pages needed for `count` images at rows x cols per page.
 int32_t PageCount(int32_t count, int32_t rows, int32_t cols);
-// A file name as an href or src value, and as caption text.
-std::string UrlAttribute(const std::string& fileName);
-std::string HtmlText(const std::string& text);
-// Only A..Z changed to a..z.
-std::string AsciiLower(std::string text);
 
 }  // namespace luma

@@ -48,11 +48,17 @@ void TThumbSettings::ResetPageColors() {
     PageALink = defaults.PageALink;
 }
 
+void TThumbSettings::ChoosePageStyle(int32_t style) {
+    PageStyle = style;
+    if (style == psModern) Format = kJpegThumbFormat;
+}
+
 void TThumbSettings::Clamp() {
     const TThumbSettings defaults;
     Extension = IndexOr(Extension, kPageExtensions, defaults.Extension);
     ImageAlign = IndexOr(ImageAlign, kImageAlignments, defaults.ImageAlign);
     Format = IndexOr(Format, kThumbFormats, defaults.Format);
+    PageStyle = IndexOr(PageStyle, kPageStyles, defaults.PageStyle);
     Align = Align >= taDefault && Align <= taFullWidth ? Align : defaults.Align;
     Width = ClampTo(Width, 10, 1000);
     OrgWidth = ClampTo(OrgWidth, 10, 1000);
@@ -111,6 +117,7 @@ TThumbSettings LoadThumbSettings(const TThumbSettingsFiles& files, const std::st
     s.PageALink = ReadPageColor(ini, "PageALink", d.PageALink);
     s.PageFontName = ini.ReadString(kStep2, "PageFontName", d.PageFontName);
     s.PageFontSize = ini.ReadInteger(kStep2, "PageFontSize", d.PageFontSize);
+    s.PageStyle = ini.ReadInteger(kStep2, "PageStyle", d.PageStyle);
 
     s.Clamp();
     return s;
@@ -170,6 +177,7 @@ bool SaveThumbSettings(const TThumbSettingsFiles& files, const TThumbSettings& s
     color(kStep2, "PageALink", s.PageALink);
     str(kStep2, "PageFontName", s.PageFontName);
     num(kStep2, "PageFontSize", s.PageFontSize);
+    num(kStep2, "PageStyle", s.PageStyle);
     return ok;
 }
 

@@ -19,6 +19,10 @@ inline constexpr const char* kImageAlignments[] = {"Default", "left",     "right
                                                    "middle",  "absmiddle", "texttop", "baseline", "absbottom"};
 inline constexpr const char* kThumbFormats[] = {".gif", ".jpg"};
 enum TTableAlign : int32_t { taDefault = 0, taCenter = 1, taFullWidth = 2 };
+// The look of the pages: the design's tables, or HTML5 pages with a grid that fits any screen.
+enum TPageStyle : int32_t { psClassic = 0, psModern = 1 };
+inline constexpr const char* kPageStyles[] = {"classic", "modern"};
+inline constexpr int32_t kJpegThumbFormat = 1;  // index of ".jpg" in kThumbFormats
 
 struct TThumbSettings {
     // STEP1
@@ -57,6 +61,7 @@ struct TThumbSettings {
     TColor PageALink = 0x0000FF;
     std::string PageFontName = "Tahoma";
     int32_t PageFontSize = 10;
+    int32_t PageStyle = psClassic;
 
     // The two free texts (may hold HTML); lines are separated by CRLF.
     std::string Heading = "My Pictures";
@@ -67,6 +72,9 @@ struct TThumbSettings {
 
     // Sets the five page colours back to white, black, blue, fuchsia and red.
     void ResetPageColors();
+    // Chooses the page style; the modern style starts from JPEG thumbnails (the format may be
+    // changed afterwards).
+    void ChoosePageStyle(int32_t style);
     // Brings every number into its range and every index into its list, as the dialog's controls do.
     void Clamp();
 };

@@ -1,7 +1,7 @@
 // The thumbnail wizard driven as a user drives it: the three steps and their buttons, the link
 // enabling rules, the output-folder checks, the settings kept between openings, real runs on the
-// worker thread (pages written, first page opened), Stop and closing during a run, and a picture
-// of every step at scale 1 and 2.
+// worker thread (pages written, first page opened), the page style, Stop and closing during a run,
+// and a picture of every step at scale 1 and 2.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -319,6 +319,32 @@ private Q_SLOTS:
         const std::string page = FileText(out / "pictures.html");
         QVERIFY(page.find("[ Next Page ]") == std::string::npos);
         QCOMPARE(opened_.back(), (out / "pictures.html").string());
+    }
+
+    void pageStyleIsChosenOnStep2AndKept() {
+        {
+            auto w = NewWizard(MakeImages(2, 120, 90));
+            auto* style = Child<QComboBox>(*w, "cboPageStyle");
+            auto* format = Child<QComboBox>(*w, "cboImageFormat");
+            QCOMPARE(style->currentIndex(), 0);
+            QVERIFY(style->currentText().startsWith(QStringLiteral("Classic")));
+            Button(*w, "btnNext")->click();
+            QVERIFY(style->isVisible());
+            // Chosen by hand, the modern style brings JPEG thumbnails; step 1 may still change that.
+            style->setFocus();
+            QTest::keyClick(style, Qt::Key_Down);
+            QCOMPARE(style->currentIndex(), 1);
+            QCOMPARE(format->currentText(), QStringLiteral(".jpg"));
+            QVERIFY(!test::SaveScreenshots(*w, QStringLiteral("thumbnail_wizard_step2_modern")).isEmpty());
+            RunToEnd(*w);
+            QVERIFY(FileText(root_ / "out" / "pictures.html").starts_with("<!DOCTYPE html>"));
+            QVERIFY(fs::exists(root_ / "out" / "tn_pic1.jpg"));
+            w->close();
+        }
+        QVERIFY(FileText(root_ / "settings" / "thumbnail.dat").find("PageStyle=1") != std::string::npos);
+        auto w = NewWizard();
+        QCOMPARE(Child<QComboBox>(*w, "cboPageStyle")->currentIndex(), 1);
+        QCOMPARE(w->Settings().PageStyle, int32_t{psModern});
     }
 
     void stopEndsTheRunAfterThePageInProgress() {

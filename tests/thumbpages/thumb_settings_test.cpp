@@ -45,7 +45,7 @@ TEST(ThumbSettings, StoredValuesFollowTheKeyEncodings) {
     WriteFileBytes(files.DataFile,
                    "[STEP1]\r\nLowercase=2\r\nThumbnail=1\r\nFileName=1\r\nSmallerOrg=0\r\nBorderColor=-1\r\n"
                    "BackgroundColor=255\r\nTableRows=0\r\nTableCols=999\r\nFormat=7\r\n"
-                   "[STEP2]\r\nLaunch=2\r\nHover=1\r\nPageLink=16711935\r\nOutputFolder=\r\n");
+                   "[STEP2]\r\nLaunch=2\r\nHover=1\r\nPageLink=16711935\r\nOutputFolder=\r\nPageStyle=5\r\n");
     const TThumbSettings s = LoadThumbSettings(files, "/default");
     EXPECT_FALSE(s.Lowercase) << "only 1 reads as true";
     EXPECT_FALSE(s.Launch);
@@ -60,6 +60,7 @@ TEST(ThumbSettings, StoredValuesFollowTheKeyEncodings) {
     EXPECT_EQ(s.TableRows, 1) << "ranges as the spin edits hold them";
     EXPECT_EQ(s.TableCols, 200);
     EXPECT_EQ(s.Format, 0);
+    EXPECT_EQ(s.PageStyle, psClassic) << "an unknown style reads as the default";
     EXPECT_EQ(s.OutputFolder, "") << "an empty stored folder stays empty";
 }
 
@@ -73,6 +74,7 @@ TEST(ThumbSettings, SaveWritesEveryKeyInOrderAndReadsBack) {
     s.Heading = "<b>Line one</b>\r\nLine two";
     s.Comment = "";
     s.Thumbnail = false;
+    s.PageStyle = psModern;
     ASSERT_TRUE(SaveThumbSettings(files, s));
 
     TIniFile ini;
@@ -86,7 +88,7 @@ TEST(ThumbSettings, SaveWritesEveryKeyInOrderAndReadsBack) {
     EXPECT_EQ(ini.Keys("STEP2"),
               (std::vector<std::string>{"PageTitle", "OutputFolder", "Launch", "DontUnderline", "Hover",
                                         "PageBackground", "PageText", "PageLink", "PageVLink", "PageALink",
-                                        "PageFontName", "PageFontSize"}));
+                                        "PageFontName", "PageFontSize", "PageStyle"}));
     EXPECT_EQ(ini.Read("STEP1", "BorderColor"), "-1");
     EXPECT_EQ(ini.Read("STEP1", "BackgroundColor"), "65280");
     EXPECT_EQ(ini.Read("STEP1", "Thumbnail"), "0");
@@ -102,6 +104,7 @@ TEST(ThumbSettings, SaveWritesEveryKeyInOrderAndReadsBack) {
     EXPECT_EQ(back.Heading, s.Heading);
     EXPECT_EQ(back.Comment, "");
     EXPECT_FALSE(back.Thumbnail);
+    EXPECT_EQ(back.PageStyle, psModern);
     EXPECT_EQ(back.OutputFolder, "/out");
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "formats/image_component.h"
+#include "support/test_support.h"
 #include "thumbpages/thumb_generator.h"
+#include "util/recording_prompt.h"
 
 namespace luma::test {
 
@@ -73,5 +75,37 @@ inline std::vector<std::string> CrLfLines(const std::string& text, bool* allCrLf
     if (allCrLf) *allCrLf = ok;
     return lines;
 }
+
+// A source folder, an output folder and a generator with recording stand-ins; the browser is not
+// opened.
+struct TestSite {
+    TempDir dir;
+    std::filesystem::path src = dir / "src";
+    std::filesystem::path out = dir / "out";
+    TThumbSettings settings;
+    RecordingThumbView view;
+    TRecordingPrompt prompt;
+    TThumbGenerator generator{view, prompt};
+
+    explicit TestSite(int32_t style = psClassic) {
+        std::filesystem::create_directories(src);
+        std::filesystem::create_directories(out);
+        settings.ChoosePageStyle(style);
+        settings.OutputFolder = out.string();
+        settings.Launch = false;
+    }
+
+    // Writes a width x height image for every name into the source folder; returns their paths.
+    std::vector<std::string> Images(const std::vector<std::string>& names, int32_t width = 300, int32_t height = 200) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            WriteImage(src / name, width, height);
+            paths.push_back((src / name).string());
+        }
+        return paths;
+    }
+
+    std::string Page(const std::string& name) const { return ReadFileBytes(out / name); }
+};
 
 }  // namespace luma::test
