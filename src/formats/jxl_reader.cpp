@@ -77,7 +77,8 @@ void ReadJxl(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         progress.Abort(TIOFailure::LibraryError, "the decoder could not be set up");
         return;
     }
-    JxlDecoderCloseInput(dec);
+    // The input is left open: the whole file is there, so a decoder that asks for more has met
+    // the end of a truncated file (with the input closed it would only report an error).
 
     TTarget target{};
     bool prepared = false;
