@@ -8,6 +8,7 @@ build_packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev
+  libwebp-dev libheif-dev libjxl-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -17,6 +18,7 @@ build_packages=(
 # tests run on 127.0.0.1.
 test_packages=(
   python3-pil imagemagick libtiff-tools giflib-tools libjpeg-turbo-progs
+  webp libheif-examples libjxl-tools
   python3-html5lib chromium xvfb xdg-utils
   python3-pyftpdlib python3-openssl openssl microsocks dante-server curl
   desktop-file-utils groff-base git

@@ -62,6 +62,18 @@ void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std
         case ofPCX: image.SaveAsPCX(destination); break;
         case ofPNG: image.SaveAsPNG(destination); break;
         case ofTIFF: image.SaveAsTIFF(destination); break;
+        case ofWEBP:
+            image.Params().WebpQuality = s.ImgQuality;
+            image.IO().SaveAs(ftWEBP, destination);
+            break;
+        case ofAVIF:
+            image.Params().AvifQuality = s.ImgQuality;
+            image.IO().SaveAs(ftAVIF, destination);
+            break;
+        case ofJXL:
+            image.Params().JxlQuality = s.ImgQuality;
+            image.IO().SaveAs(ftJXL, destination);
+            break;
         default: image.SaveImageFile(destination); break;
     }
 }

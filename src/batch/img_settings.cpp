@@ -19,7 +19,7 @@ const std::array<TPresetDefaults, kPresetCount> kPresets = {{
     {"Custom", "Convert using Custom Settings", "Custom Settings", 450, 338, 80},
 }};
 
-const std::array<std::string_view, 7> kFormatCaptions = {
+const std::array<std::string_view, kOutputFormatCount> kFormatCaptions = {
     "*.bmp - Windows Bitmap",
     "*.jpg - JPEG Bitmap",
     "*.gif - Graphics Interchange Format",
@@ -27,10 +27,13 @@ const std::array<std::string_view, 7> kFormatCaptions = {
     "*.png - Portable Network Graphics",
     "*.tif - Tagged Image File Format",
     "*.* - Same as Original",
+    "*.webp - WebP Image",
+    "*.avif - AV1 Image File",
+    "*.jxl - JPEG XL Image",
 };
 
-const std::array<std::string_view, 7> kFormatExtensions = {".bmp", ".jpg", ".gif", ".pcx",
-                                                            ".png", ".tif", ".*"};
+const std::array<std::string_view, kOutputFormatCount> kFormatExtensions = {
+    ".bmp", ".jpg", ".gif", ".pcx", ".png", ".tif", ".*", ".webp", ".avif", ".jxl"};
 
 const std::array<std::string_view, 6> kSizeCaptions = {
     "Small - Fits a 640 x 480 screen",   "Medium - Fits a 800 x 600 screen",
@@ -125,7 +128,7 @@ std::string BuildPresetHint(const TImgSettings& s) {
     text.append(SizeLine(s)).append(CRLF).append(CRLF);
     text.append("Format: ").append(Entry(kFormatCaptions, s.ImgFormat)).append(CRLF).append(CRLF);
     text.append(ColorSummaryLine(s)).append(CRLF).append(CRLF);
-    if (s.ImgFormat == ofJPEG) text.append(QualityLine(s)).append(CRLF).append(CRLF);
+    if (FormatUsesQuality(s.ImgFormat)) text.append(QualityLine(s)).append(CRLF).append(CRLF);
     text.append(FolderLine(s));
     return text;
 }
@@ -164,7 +167,7 @@ std::string BuildConfirmationSummary(const TImgSettings& s, int fileCount, const
     } else {
         text.append("Format: ").append(Entry(kFormatCaptions, s.ImgFormat)).append(CRLF);
     }
-    if (s.ImgFormat == ofJPEG) text.append(QualityLine(s)).append(CRLF);
+    if (FormatUsesQuality(s.ImgFormat)) text.append(QualityLine(s)).append(CRLF);
     text.append(ColorSummaryLine(s)).append(CRLF).append(CRLF);
 
     if (s.OutRename) {

@@ -53,8 +53,16 @@ struct TImgSettings {
     int32_t ReadMaxMemoryMiB = 3072;
 };
 
-// Output format choices (`ImgFormat`).
-enum TOutputFormat : int32_t { ofBMP, ofJPEG, ofGIF, ofPCX, ofPNG, ofTIFF, ofSameAsOriginal };
+// Output format choices (`ImgFormat`). The formats added later come after "Same as Original", so
+// the numbers stored in settings files keep their meaning.
+enum TOutputFormat : int32_t { ofBMP, ofJPEG, ofGIF, ofPCX, ofPNG, ofTIFF, ofSameAsOriginal, ofWEBP, ofAVIF, ofJXL };
+inline constexpr int32_t kOutputFormatCount = ofJXL + 1;
+// Whether a format is a valid `ImgFormat` value.
+constexpr bool IsOutputFormat(int32_t format) { return format >= ofBMP && format < kOutputFormatCount; }
+// Whether the format's writer takes the preset's quality.
+constexpr bool FormatUsesQuality(int32_t format) {
+    return format == ofJPEG || format == ofWEBP || format == ofAVIF || format == ofJXL;
+}
 // Colour-depth choices (`ImgColors`).
 enum TColorChoice : int32_t { ccNoChange, cc24Bit, cc256, cc16, ccBWOrdered, ccBWThreshold, ccCustom };
 // Size choices (`ImgResize`).
@@ -76,8 +84,8 @@ inline constexpr int kPresetCount = 5;
 // Presets in button order; preset index i (1..5) is entry i - 1.
 extern const std::array<TPresetDefaults, kPresetCount> kPresets;
 
-extern const std::array<std::string_view, 7> kFormatCaptions;
-extern const std::array<std::string_view, 7> kFormatExtensions;  // ".*" for "Same as Original"
+extern const std::array<std::string_view, kOutputFormatCount> kFormatCaptions;
+extern const std::array<std::string_view, kOutputFormatCount> kFormatExtensions;  // ".*" for "Same as Original"
 extern const std::array<std::string_view, 6> kSizeCaptions;
 extern const std::array<std::string_view, 7> kColorCaptions;  // entry 0 is the unticked box
 extern const std::array<std::string_view, 8> kSuffixCaptions;

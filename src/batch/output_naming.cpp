@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "batch/batch_run.h"
 #include "batch/source_list.h"
+#include "formats/image_io.h"
 #include "util/paths.h"
 #include "util/user_prompt.h"
 
@@ -56,10 +58,13 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
 }
 
 std::string OutputExtension(const TImgSettings& s, const std::string& sourceName) {
-    if (s.ImgFormat >= ofBMP && s.ImgFormat < ofSameAsOriginal) {
+    if (IsOutputFormat(s.ImgFormat) && s.ImgFormat != ofSameAsOriginal) {
         return std::string(kFormatExtensions[static_cast<size_t>(s.ImgFormat)]);
     }
-    if (IsAcceptedImageFile(sourceName)) return ExtractFileExt(sourceName);
+    // A source in a format that is read but not written (HEIC) keeps its extension only when
+    // it is copied as it is; converted, it becomes a JPEG.
+    if (IsAcceptedImageFile(sourceName) && (SaveFileTypeOf(sourceName) != ftNone || !NeedsProcessing(s)))
+        return ExtractFileExt(sourceName);
     return ".jpg";
 }
 

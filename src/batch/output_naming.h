@@ -18,7 +18,8 @@ std::string BuildSuffix(int32_t kind, int32_t n, const TDate& today);
 std::string ReplaceExtension(const std::string& name, const std::string& extension);
 
 // The output extension for a source file name: the format's, or for "Same as Original" the
-// source's own when it is an accepted image extension, else ".jpg".
+// source's own when it is an accepted image extension (and, when the file is converted, one
+// this system writes), else ".jpg".
 std::string OutputExtension(const TImgSettings& s, const std::string& sourceName);
 
 // Changes the letter case of A..Z / a..z only: caseChoice 1 lower, 2 upper, else unchanged.

@@ -46,7 +46,7 @@ void StoreRenamePage(const TRenamePageValues& v, TImgSettings& s) {
 }
 
 std::string ExtensionLabel(int32_t format, int32_t caseChoice) {
-    if (!InRange(format, ofBMP, ofSameAsOriginal)) return {};
+    if (!IsOutputFormat(format)) return {};
     return ApplyNameCase(std::string(kFormatExtensions[static_cast<size_t>(format)]), caseChoice);
 }
 

@@ -27,7 +27,7 @@ TSizePageValues ShowSizePage(const TImgSettings& s) {
 }
 
 void StoreSizePage(const TSizePageValues& v, TImgSettings& s) {
-    if (InRange(v.Format, ofBMP, ofSameAsOriginal)) s.ImgFormat = v.Format;
+    if (IsOutputFormat(v.Format)) s.ImgFormat = v.Format;
     s.ImgQuality = v.Quality;
     if (InRange(v.SizeChoice, scSmall, scNoResize)) s.ImgResize = v.SizeChoice;
     s.ImgWidth = v.Width;
@@ -48,7 +48,7 @@ TSizePageEnabling SizePageEnabling(const TSizePageValues& v) {
     e.OnlySmaller = v.SizeChoice != scNoResize;
     e.ColorButtons = v.ChangeColors;
     e.CustomColors = v.ChangeColors && v.ColorChoice == ccCustom;
-    e.Quality = v.Format == ofJPEG;
+    e.Quality = FormatUsesQuality(v.Format);
     e.QualityText = std::to_string(v.Quality) + "%";
     return e;
 }

@@ -20,7 +20,7 @@ inline constexpr int32_t kMaxCustomColors = 16700000;
 
 // One value per step-2 control.
 struct TSizePageValues {
-    int32_t Format = ofJPEG;          // format list index (0..6)
+    int32_t Format = ofJPEG;          // format list index (0..9)
     int32_t Quality = kMinQuality;    // quality slider
     int32_t SizeChoice = scCustom;    // the selected size button (0..5)
     int32_t Width = kMinSizeSpin;     // "Max Width (pixels)"

@@ -11,7 +11,7 @@ namespace luma {
 
 // The image extensions the batch accepts, in the form the extension test searches.
 inline constexpr std::string_view kAcceptedImageExtensions =
-    "*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;";
+    "*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.webp;*.avif;*.heic;*.heif;*.jxl;";
 
 // Whether the file name's extension (any letter case) is an accepted image extension.
 bool IsAcceptedImageFile(const std::string& fileName);

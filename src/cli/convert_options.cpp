@@ -39,8 +39,10 @@ const char* const kConvertUsage =
     "                           stored profile, as `lumatrans-cli upload` does\n"
     "\n"
     "Settings:\n"
-    "  --format F               bmp, jpg, gif, pcx, png, tif or same (the source's own)\n"
-    "  --quality N              JPEG quality 1..100\n"
+    "  --format F               bmp, jpg, gif, pcx, png, tif, webp, avif, jxl or same (the\n"
+    "                           source's own; a HEIC source converted that way becomes jpg)\n"
+    "  --quality N              JPEG, WebP, AVIF and JPEG XL quality 1..100 (100: WebP, AVIF\n"
+    "                           and JPEG XL lossless)\n"
     "  --size S                 small, medium, large, handheld, none or WxH (custom size)\n"
     "  --keep-proportions, --stretch\n"
     "  --never-enlarge, --allow-enlarge\n"
@@ -99,7 +101,8 @@ int32_t Choice(const std::string& text, const std::string_view (&names)[N]) {
     throw TBadValue(valid);
 }
 
-constexpr std::string_view kFormats[] = {"bmp", "jpg", "gif", "pcx", "png", "tif", "same"};
+constexpr std::string_view kFormats[] = {"bmp", "jpg", "gif", "pcx", "png",
+                                        "tif", "same", "webp", "avif", "jxl"};
 constexpr std::string_view kSizes[] = {"small", "medium", "large", "handheld", "custom", "none"};
 constexpr std::string_view kColors[] = {"none", "24", "256", "16", "bw-ordered", "bw-threshold"};
 constexpr std::string_view kSuffixes[] = {"1digit", "2digit", "3digit", "letters",

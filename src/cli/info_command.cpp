@@ -98,6 +98,13 @@ void PrintFormatFields(const TIOParamsVals& p) {
         Line("TiffImageDescription", p.TiffImageDescription);
         Line("TiffPageName", p.TiffPageName);
         break;
+    case ftWEBP:
+    case ftAVIF:
+    case ftHEIC:
+    case ftJXL:
+        Flag("Animated", p.Animated);
+        Line("FrameCount", p.FrameCount);
+        break;
     default: break;
     }
 }

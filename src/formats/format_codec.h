@@ -34,7 +34,8 @@
 //   params.SamplesPerPixel, never from the pixels.
 // - Write through `output` (Write, WriteLE32, ..., Seek to complete headers). A short write sets
 //   Aborting by itself; stop at the next row once progress.Aborted().
-// - `alpha` is non-null only for PNG, when the image has an alpha plane (8 bits, 255 = opaque).
+// - `alpha` is non-null only for the formats whose row says it writes alpha (PNG, WebP, AVIF,
+//   JPEG XL), when the image has an alpha plane (8 bits, 255 = opaque).
 // - JPEG and PNG writers may throw their own exception types; the others only abort.
 // - The output goes to a temporary file that replaces the destination only after the writer
 //   returned without Aborting and without an exception, so a failing writer never damages an
@@ -202,6 +203,21 @@ void ReadTiff(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
               TPlaneMask& alpha, TIOProgress& progress);
 void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& params,
                const TPlaneMask* alpha, TIOProgress& progress);
+// WebP over libwebp (webp.h), AVIF and HEIC over libheif (heif.h), JPEG XL over libjxl (jxl.h).
+void ReadWebp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
+              TPlaneMask& alpha, TIOProgress& progress);
+void WriteWebp(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& params,
+               const TPlaneMask* alpha, TIOProgress& progress);
+void ReadAvif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
+              TPlaneMask& alpha, TIOProgress& progress);
+void WriteAvif(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& params,
+               const TPlaneMask* alpha, TIOProgress& progress);
+void ReadHeic(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
+              TPlaneMask& alpha, TIOProgress& progress);
+void ReadJxl(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
+             TPlaneMask& alpha, TIOProgress& progress);
+void WriteJxl(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& params,
+              const TPlaneMask* alpha, TIOProgress& progress);
 // Metafile import (.wmf and .emf) at the metafile's own size onto progress.Background().
 void ReadMetafile(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
                   TPlaneMask& alpha, TIOProgress& progress);

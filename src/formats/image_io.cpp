@@ -24,13 +24,16 @@ constexpr TExtensionRow kLoadExtensions[] = {
     {".tif", ftTIFF}, {".tiff", ftTIFF}, {".fax", ftTIFF}, {".g3n", ftTIFF},
     {".g3f", ftTIFF}, {".pcx", ftPCX},   {".gif", ftGIF},  {".wmf", ftWMF},
     {".emf", ftEMF},  {".bmp", ftBMP},   {".dib", ftBMP},  {".rle", ftBMP},
+    {".webp", ftWEBP}, {".avif", ftAVIF}, {".heic", ftHEIC}, {".heif", ftHEIC},
+    {".jxl", ftJXL},
 };
 
 constexpr TExtensionRow kSaveExtensions[] = {
     {".jpg", ftJPEG}, {".jpeg", ftJPEG}, {".jpe", ftJPEG}, {".pcx", ftPCX},
     {".gif", ftGIF},  {".tif", ftTIFF},  {".tiff", ftTIFF}, {".fax", ftTIFF},
     {".g3f", ftTIFF}, {".g3n", ftTIFF},  {".png", ftPNG},  {".bmp", ftBMP},
-    {".dib", ftBMP},  {".rle", ftBMP},
+    {".dib", ftBMP},  {".rle", ftBMP},   {".webp", ftWEBP}, {".avif", ftAVIF},
+    {".jxl", ftJXL},
 };
 
 template <size_t N>
@@ -253,7 +256,7 @@ void TImageIO::RunWriter(const TFormatInfo& format, TOutputStream& output) {
     output.SetAbortFlag(&Aborting);
     TPlaneMask alphaCopy;
     const TPlaneMask* alpha = nullptr;
-    if (format.FileType == ftPNG && image_->HasAlphaChannel()) {
+    if (format.WritesAlpha && image_->HasAlphaChannel()) {
         alphaCopy.CopyFrom(*image_->AlphaPlane());
         alpha = &alphaCopy;
     }

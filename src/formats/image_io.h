@@ -53,6 +53,7 @@ struct TFormatInfo {
     int32_t FileType;
     TFormatReader Reader;  // null: not available (loads fail with Aborting)
     TFormatWriter Writer;  // null: not writable / not available (saves fail with Aborting)
+    bool WritesAlpha = false;  // the writer is handed the image's alpha plane
 };
 // The row of a format identifier, or null.
 const TFormatInfo* FindFormat(int32_t fileType);
@@ -60,9 +61,11 @@ const TFormatInfo* FindFormat(int32_t fileType);
 // The lower-case extension of a name: from its last "." on ("" when there is none, or when the
 // last "." belongs to a folder name).
 std::string FileExtension(const std::string& fileName);
-// The format a load of `fileName` uses: TIFF, GIF, JPEG, PCX, BMP, PNG, WMF, EMF or ftNone.
+// The format a load of `fileName` uses: TIFF, GIF, JPEG, PCX, BMP, PNG, WMF, EMF, WebP, AVIF,
+// HEIC (.heic and .heif), JPEG XL or ftNone.
 int32_t LoadFileTypeOf(const std::string& fileName);
-// The format a save of `fileName` uses: TIFF, GIF, JPEG, PCX, BMP, PNG or ftNone.
+// The format a save of `fileName` uses: TIFF, GIF, JPEG, PCX, BMP, PNG, WebP, AVIF, JPEG XL or
+// ftNone.
 int32_t SaveFileTypeOf(const std::string& fileName);
 
 class TImageIO {

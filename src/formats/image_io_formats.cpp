@@ -14,9 +14,13 @@ const TFormatInfo kFormats[] = {
     {ftJPEG, ReadJpeg, WriteJpeg},
     {ftPCX, ReadPcx, WritePcx},
     {ftBMP, ReadBmp, WriteBmp},
-    {ftPNG, ReadPng, WritePng},
+    {ftPNG, ReadPng, WritePng, true},
     {ftWMF, ReadMetafile, nullptr},
     {ftEMF, ReadMetafile, nullptr},
+    {ftWEBP, ReadWebp, WriteWebp, true},
+    {ftAVIF, ReadAvif, WriteAvif, true},
+    {ftHEIC, ReadHeic, nullptr},
+    {ftJXL, ReadJxl, WriteJxl, true},
 };
 
 }  // namespace

@@ -174,6 +174,8 @@ void TIOParamsVals::ClearFileInfo() {
     TiffDocumentName.clear();
     TiffImageDescription.clear();
     TiffPageName.clear();
+    Animated = false;
+    FrameCount = 0;
 }
 
 void TIOParamsVals::SetColorMap(std::span<const TRGB> colors) {
@@ -196,6 +198,10 @@ const char* FileTypeDescription(int32_t fileType) {
     case ftPNG: return "Portable Network Graphics";
     case ftWMF: return "Windows Metafile";
     case ftEMF: return "Enhanced Windows Metafile";
+    case ftWEBP: return "WebP Image";
+    case ftAVIF: return "AV1 Image File";
+    case ftHEIC: return "High Efficiency Image File";
+    case ftJXL: return "JPEG XL Image";
     default: return "";
     }
 }

@@ -39,6 +39,10 @@ enum TFileType : int32_t {
     ftPNG = 8,
     ftWMF = 9,
     ftEMF = 10,
+    ftWEBP = 11,
+    ftAVIF = 12,
+    ftHEIC = 13,
+    ftJXL = 14,
 };
 
 // --- LZW coder hooks -------------------------------------------------------------------------
@@ -159,8 +163,8 @@ public:
 
     // Back to the defaults (coder fields from the global hooks again).
     void SetDefaults();
-    // Clears the per-file information before a read: IptcInfo, JpegMarkers, GifComments and the
-    // TIFF text fields.
+    // Clears the per-file information before a read: IptcInfo, JpegMarkers, GifComments, the
+    // TIFF text fields, Animated and FrameCount.
     void ClearFileInfo();
 
     // Replaces the palette (ColorMapCount follows).
@@ -248,6 +252,17 @@ public:
     TRGB PngBackground{};            // black
     uint8_t PngFilter = 0;           // 0 none, 1 sub, 2 Paeth, other values: the library's choice
     int32_t PngCompression = 5;      // deflate level 0..9
+
+    // --- WebP, AVIF / HEIC, JPEG XL ---
+    // Quality of the writers, 1..100; 100 asks for a lossless file.
+    int32_t WebpQuality = 80;
+    int32_t AvifQuality = 80;
+    int32_t JxlQuality = 80;
+    // What the last read found: an animation (only its first frame was read) and how many
+    // frames (WebP) or top-level images (AVIF / HEIC) the file holds (JPEG XL: 1, or 0 for an
+    // animation, whose frames are not counted).
+    bool Animated = false;
+    int32_t FrameCount = 0;
 
     // The coders a module should use: the record's own, else the global slot (may be null).
     TGifLzwDecoderHook GifDecoderToUse() const { return GifDecoder ? GifDecoder : GifLzwDecoder; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/codec_rows.h"
 #include "formats/png.h"
 #include "formats/png_lib.h"
 #include "imaging/pixel_memory.h"
@@ -41,16 +42,6 @@ int32_t SamplesOf(int colorType) {
     case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
     case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
     default: return 1;  // gray, palette
-    }
-}
-
-// Blue, green, red, alpha to the buffer row and the alpha row.
-void SplitBgra(const uint8_t* src, uint8_t* bgr, uint8_t* alpha, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x, src += 4, bgr += 3) {
-        bgr[0] = src[0];
-        bgr[1] = src[1];
-        bgr[2] = src[2];
-        alpha[x] = src[3];
     }
 }
 
@@ -155,7 +146,7 @@ bool ReadSplitRows(png_structp png, const THeader& h, TImageBuffer& image, TPlan
             return false;
         }
         const auto row = static_cast<int32_t>(y);
-        SplitBgra(area.data(), image.ScanLine(row), alpha.Row(row), h.width);
+        SplitFourChannels(area.data(), image.ScanLine(row), alpha.Row(row), h.width);
         progress.Row();
     }
     return true;
@@ -183,7 +174,7 @@ bool ReadSplitInterlaced(png_structp png, const THeader& h, TImageBuffer& image,
     }
     for (png_uint_32 y = 0; y < h.height; ++y) {
         const auto row = static_cast<int32_t>(y);
-        SplitBgra(area.data() + static_cast<size_t>(y) * h.rowBytes, image.ScanLine(row),
+        SplitFourChannels(area.data() + static_cast<size_t>(y) * h.rowBytes, image.ScanLine(row),
                   alpha.Row(row), h.width);
     }
     return ok;

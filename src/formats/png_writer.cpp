@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/codec_rows.h"
 #include "formats/png.h"
 #include "formats/png_lib.h"
 #include "imaging/color_quantizer.h"
@@ -42,23 +43,6 @@ png_uint_32 PixelsPerMetre(int32_t dpi) {
     // PNG stores at most 2^31 - 1.
     const double ppm = std::nearbyint(static_cast<double>(dpi) * 100.0 / 2.54);
     return static_cast<png_uint_32>(std::min(ppm, static_cast<double>(PNG_UINT_31_MAX)));
-}
-
-// True when the plane matches the image and holds at least one value other than 255.
-bool HasTransparency(const TPlaneMask* alpha, const TImageBuffer& image) {
-    if (alpha == nullptr || alpha->Empty() || alpha->BitsPerPixel() != 8 ||
-        alpha->Width() != image.Width() || alpha->Height() != image.Height()) {
-        return false;
-    }
-    for (int32_t y = 0; y < alpha->Height(); ++y) {
-        const uint8_t* row = alpha->Row(y);
-        for (int32_t x = 0; x < alpha->Width(); ++x) {
-            if (row[x] != 255) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 enum class TOutKind { kGray1, kPalette, kRgb, kRgba };
@@ -229,14 +213,7 @@ void WritePng(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
                 }
                 row = area.data();
             } else if (plan.kind == TOutKind::kRgba) {
-                const uint8_t* a = alpha->Row(y);
-                uint8_t* dst = area.data();
-                for (int32_t x = 0; x < width; ++x, row += 3, dst += 4) {
-                    dst[0] = row[0];
-                    dst[1] = row[1];
-                    dst[2] = row[2];
-                    dst[3] = a[x];
-                }
+                JoinFourChannels(row, alpha->Row(y), area.data(), static_cast<size_t>(width));
                 row = area.data();
             }
             if (!PngGuarded(png, [&] { png_write_row(png, row); })) {

@@ -109,6 +109,10 @@ TEST(SizePageTest, EnablingFollowsSizeColourAndFormatChoices) {
         {ofBMP, scSmall, true, cc256, {false, true, true, false, false, "42%"}},
         {ofPNG, scNoResize, false, ccCustom, {false, false, false, false, false, "42%"}},
         {ofSameAsOriginal, scHandheld, false, cc24Bit, {false, true, false, false, false, "42%"}},
+        // The formats after "Same as Original" with a quality of their own.
+        {ofWEBP, scSmall, false, cc24Bit, {false, true, false, false, true, "42%"}},
+        {ofAVIF, scSmall, false, cc24Bit, {false, true, false, false, true, "42%"}},
+        {ofJXL, scSmall, false, cc24Bit, {false, true, false, false, true, "42%"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "format " << c.format << " size " << c.size);

@@ -267,7 +267,7 @@ TEST(CliUsageErrors, OneLineNamingTheOptionTheValueAndTheValidValues) {
         const char* line;
     };
     const Case cases[] = {
-        {"convert --format webp x.jpg", "bad value 'webp' for --format (one of bmp, jpg, gif, pcx, png, tif, same)"},
+        {"convert --format heic x.jpg", "bad value 'heic' for --format (one of bmp, jpg, gif, pcx, png, tif, same, webp, avif, jxl)"},
         {"convert --quality 0 x.jpg", "bad value '0' for --quality (a number from 1 to 100)"},
         {"convert --size 10y x.jpg",
          "bad value '10y' for --size (small, medium, large, handheld, none, or WIDTHxHEIGHT from 1x1 to 20000x20000)"},
