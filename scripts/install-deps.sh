@@ -7,7 +7,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev
-  libcurl4-openssl-dev libsodium-dev libicu-dev
+  libcurl4-openssl-dev libsodium-dev libicu-dev libexiv2-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -18,6 +18,7 @@ test_packages=(
   python3-pil imagemagick libtiff-tools giflib-tools libjpeg-turbo-progs
   python3-html5lib xvfb xdg-utils
   python3-pyftpdlib python3-openssl openssl microsocks dante-server curl
+  exiv2
 )
 
 # Optional: clang with libFuzzer, only for the fuzzing builds (fuzz/README.md).

@@ -1,7 +1,12 @@
 #include "batch/image_pipeline.h"
 
+#include <algorithm>
+
 #include "batch/fitted_size.h"
 #include "formats/image_component.h"
+#include "formats/jpeg.h"
+#include "formats/metadata_policy.h"
+#include "imaging/orientation.h"
 
 namespace luma {
 
@@ -16,6 +21,14 @@ std::optional<TDimensions> SizeBoxTarget(const TImgSettings& s, int32_t width, i
         return box;
     }
     return std::nullopt;
+}
+
+bool TurnUprightAfterLoad(TImageComponent& image, const TImgSettings& s) {
+    TIOParamsVals& params = image.Params();
+    if (!s.AutoOrient || params.FileType == ftTIFF || !TurnsPicture(params.ExifOrientation)) return false;
+    TurnUpright(image.Proc(), params.ExifOrientation);
+    MarkExifUpright(params);
+    return true;
 }
 
 bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s) {
@@ -52,6 +65,7 @@ void ApplyWatermarks(TImageComponent& image, TImageComponent& watermark, const T
 }
 
 void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std::string& destination) {
+    ApplyMetadataPolicy(image.Params(), s.Metadata);
     switch (s.ImgFormat) {
         case ofBMP: image.SaveAsBMP(destination); break;
         case ofJPEG:
@@ -76,6 +90,9 @@ void RequestDraftScale(TImageComponent& image, const TImgSettings& s) {
     params.JpegScale = 0;
     params.Width = box.Width;
     params.Height = box.Height;
+    // The orientation is only known once the file is open: a picture that is turned afterwards
+    // must still cover the box with its sides swapped.
+    if (s.AutoOrient) params.Width = params.Height = std::max(box.Width, box.Height);
 }
 
 }  // namespace luma

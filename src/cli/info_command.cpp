@@ -100,6 +100,7 @@ void PrintFormatFields(const TIOParamsVals& p) {
         break;
     default: break;
     }
+    if (p.FileType != ftTIFF && p.ExifOrientation != 1) Line("ExifOrientation", p.ExifOrientation);
 }
 
 // Reads one file and prints its report; false when the read failed.

@@ -174,6 +174,7 @@ void TIOParamsVals::ClearFileInfo() {
     TiffDocumentName.clear();
     TiffImageDescription.clear();
     TiffPageName.clear();
+    ExifOrientation = 1;
 }
 
 void TIOParamsVals::SetColorMap(std::span<const TRGB> colors) {
