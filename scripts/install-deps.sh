@@ -7,7 +7,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev
-  libcurl4-openssl-dev libsodium-dev libicu-dev libexiv2-dev
+  libcurl4-openssl-dev libsodium-dev libicu-dev libexiv2-dev liblcms2-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

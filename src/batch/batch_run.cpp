@@ -166,6 +166,7 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const 
         if (!resized) ResizeToSizeBox(work, s);
         checkStop();
     }
+    if (ConvertProfileForOutput(work, s)) sink.Log("  Colour profile converted to sRGB (the output format cannot carry it)");
     if (s.ImgColors != ccNoChange) {
         sink.Report("  Changing Color Depth...");
         progress.Begin(TFileStage::Reduce);

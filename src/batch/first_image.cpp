@@ -11,6 +11,7 @@ void ProcessFirstImage(const TImgSettings& s, const std::string& source, TImageC
         work.LoadImageFile(source);
         TurnUprightAfterLoad(work, s);
         ResizeToSizeBox(work, s);
+        ConvertProfileForOutput(work, s);
         ApplyColorDepth(work, s);
         ApplyWatermarks(work, watermark, s, log);
     } catch (...) {

@@ -1,8 +1,10 @@
 #include "batch/image_pipeline.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "batch/fitted_size.h"
+#include "formats/icc_profile.h"
 #include "formats/image_component.h"
 #include "formats/jpeg.h"
 #include "formats/metadata_policy.h"
@@ -36,6 +38,13 @@ bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s) {
     if (!SizeBox(s, box)) return false;
     const std::optional<TDimensions> target = SizeBoxTarget(s, image.Bitmap().Width(), image.Bitmap().Height());
     if (target) image.Resample(target->Width, target->Height, kSizeBoxFilter);
+    return true;
+}
+
+bool ConvertProfileForOutput(TImageComponent& image, const TImgSettings& s) {
+    if (s.ImgFormat != ofGIF && s.ImgFormat != ofBMP && s.ImgFormat != ofPCX) return false;
+    const std::vector<uint8_t> profile = JpegIccProfile(image.Params().JpegMarkers);
+    if (profile.empty() || !ConvertToSrgb(image.ImageBuffer(), profile)) return false;
     return true;
 }
 
