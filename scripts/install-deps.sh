@@ -7,7 +7,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config python3 dpkg-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev
-  libcurl4-openssl-dev libsodium-dev libicu-dev
+  libcurl4-openssl-dev libsodium-dev libicu-dev libexiv2-dev liblcms2-dev
   libwebp-dev libheif-dev libjxl-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,7 +21,7 @@ test_packages=(
   webp libheif-examples libjxl-tools
   python3-html5lib chromium xvfb xdg-utils
   python3-pyftpdlib python3-openssl openssl microsocks dante-server curl
-  desktop-file-utils groff-base git
+  desktop-file-utils groff-base git exiv2
 )
 
 # Optional: clang with libFuzzer, only for the fuzzing builds (fuzz/README.md).

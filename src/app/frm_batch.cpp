@@ -216,6 +216,7 @@ TSizePageValues TfrmBatch::ReadSizePage() const {
     v.Height = spinHeight->value();
     v.Aspect = chkAspect->isChecked();
     v.OnlySmaller = chkOnlySmaller->isChecked();
+    v.AutoOrient = chkAutoOrient->isChecked();
     v.ChangeColors = chkChangeColors->isChecked();
     for (int i = 0; i < 6; ++i)
         if (rbColors[i]->isChecked()) v.ColorChoice = i + 1;
@@ -232,6 +233,7 @@ void TfrmBatch::WriteSizePage(const TSizePageValues& v) {
     spinHeight->setValue(v.Height);
     chkAspect->setChecked(v.Aspect);
     chkOnlySmaller->setChecked(v.OnlySmaller);
+    chkAutoOrient->setChecked(v.AutoOrient);
     chkChangeColors->setChecked(v.ChangeColors);
     if (v.ColorChoice >= 1 && v.ColorChoice <= 6) rbColors[v.ColorChoice - 1]->setChecked(true);
     spinCustomColors->setValue(v.CustomColors);
@@ -255,6 +257,7 @@ TRenamePageValues TfrmBatch::ReadRenamePage() const {
     v.Template = StdStr(txtRenameTemplate->text());
     v.Suffix = cboSuffix->currentIndex();
     v.Case = cboCase->currentIndex();
+    v.Metadata = cboMetadata->currentIndex();
     v.SameFolder = optSameFolder->isChecked();
     v.Folder = StdStr(txtOutputFolder->text());
     for (int i = 0; i < 3; ++i)
@@ -270,6 +273,7 @@ void TfrmBatch::WriteRenamePage(const TRenamePageValues& v) {
     txtRenameTemplate->setText(QStr(v.Template));
     cboSuffix->setCurrentIndex(v.Suffix);
     cboCase->setCurrentIndex(v.Case);
+    cboMetadata->setCurrentIndex(v.Metadata);
     (v.SameFolder ? optSameFolder : optSpecifiedFolder)->setChecked(true);
     txtOutputFolder->setText(QStr(v.Folder));
     if (v.Overwrite >= 0 && v.Overwrite < 3) rbOverwrite[v.Overwrite]->setChecked(true);

@@ -106,6 +106,7 @@ public:
     QSpinBox* spinHeight = nullptr;
     QCheckBox* chkAspect = nullptr;
     QCheckBox* chkOnlySmaller = nullptr;
+    QCheckBox* chkAutoOrient = nullptr;
     QCheckBox* chkChangeColors = nullptr;
     QRadioButton* rbColors[6] = {};  // 24 bit, 256, 16, ordered, threshold, custom
     QSpinBox* spinCustomColors = nullptr;
@@ -119,6 +120,7 @@ public:
     QComboBox* cboSuffix = nullptr;
     QLabel* lblExtension = nullptr;
     QComboBox* cboCase = nullptr;
+    QComboBox* cboMetadata = nullptr;
     QRadioButton* optSameFolder = nullptr;
     QRadioButton* optSpecifiedFolder = nullptr;
     QLineEdit* txtOutputFolder = nullptr;

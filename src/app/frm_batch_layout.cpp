@@ -234,6 +234,8 @@ void TfrmBatch::BuildStep2() {
     lblHeight->setBuddy(spinHeight);
     chkAspect = new QCheckBox(QStr("Maintain original image proportions"), sizeBox);
     chkOnlySmaller = new QCheckBox(QStr("Make images smaller but not larger"), sizeBox);
+    chkAutoOrient = new QCheckBox(QStr("Turn photos upright"), sizeBox);
+    chkAutoOrient->setToolTip(QStr("Turns photos the way the camera recorded them to be seen, before they are resized"));
     int row = 0;
     for (int i = 0; i < 5; ++i) sizeLayout->addWidget(rbSize[i], row++, 0, 1, 3);
     sizeLayout->addWidget(lblWidth, row, 1);
@@ -243,6 +245,7 @@ void TfrmBatch::BuildStep2() {
     sizeLayout->addWidget(chkAspect, row++, 1, 1, 2);
     sizeLayout->addWidget(rbSize[5], row++, 0, 1, 3);
     sizeLayout->addWidget(chkOnlySmaller, row++, 0, 1, 3);
+    sizeLayout->addWidget(chkAutoOrient, row++, 0, 1, 3);
     sizeLayout->setColumnMinimumWidth(0, 16);
     sizeLayout->setRowStretch(row, 1);
     columns->addWidget(sizeBox, 1);
@@ -343,6 +346,18 @@ void TfrmBatch::BuildStep3() {
     marks->addWidget(btnWatermark);
     lower->addWidget(markBox, 1);
     layout->addLayout(lower);
+
+    auto* metadataRow = new QHBoxLayout;
+    auto* metadataLabel = NewLabel("Photo &Metadata:", page);
+    cboMetadata = new QComboBox(page);
+    FillCombo(cboMetadata, kMetadataCaptions);
+    cboMetadata->setToolTip(QStr("What the converted files keep of the camera data (EXIF, XMP, IPTC): "
+                                 "all of it, all but the GPS position and place names, or none"));
+    metadataLabel->setBuddy(cboMetadata);
+    metadataRow->addWidget(metadataLabel);
+    metadataRow->addWidget(cboMetadata);
+    metadataRow->addStretch(1);
+    layout->addLayout(metadataRow);
     layout->addStretch(1);
     pages->addWidget(page);
 }

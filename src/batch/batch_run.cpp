@@ -17,6 +17,7 @@
 #include "batch/streaming_resize.h"
 #include "formats/image_component.h"
 #include "formats/jpeg_lib.h"
+#include "formats/metadata_policy.h"
 #include "formats/safe_output.h"
 #include "util/paths.h"
 #include "util/user_prompt.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 
 bool NeedsProcessing(const TImgSettings& s) {
     return s.ImgFormat != ofSameAsOriginal || s.ImgResize != scNoResize || s.ImgColors != ccNoChange ||
-           s.UseTextWatermark || s.UseImageWatermark;
+           s.UseTextWatermark || s.UseImageWatermark || s.Metadata != mpKeep;
 }
 
 namespace {
@@ -152,6 +153,7 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const 
     const bool resized = streaming && streaming->Done();
     streaming.reset();
     if (work.IO().Aborting) ThrowIOFailure("the image could not be read", work);
+    TurnUprightAfterLoad(work, s);
     const int32_t dataWarnings = work.IO().Params().JpegWarningCount;
     if (dataWarnings > 0) {
         sink.Log("  Warning: the source's data is damaged (" + jpeglib::JpegMessageText(work.IO().Params().JpegWarningCode) +
@@ -164,6 +166,7 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const 
         if (!resized) ResizeToSizeBox(work, s);
         checkStop();
     }
+    if (ConvertProfileForOutput(work, s)) sink.Log("  Colour profile converted to sRGB (the output format cannot carry it)");
     if (s.ImgColors != ccNoChange) {
         sink.Report("  Changing Color Depth...");
         progress.Begin(TFileStage::Reduce);

@@ -9,7 +9,9 @@ void ProcessFirstImage(const TImgSettings& s, const std::string& source, TImageC
                        TImageComponent& watermark, const TLogLine& log) {
     try {
         work.LoadImageFile(source);
+        TurnUprightAfterLoad(work, s);
         ResizeToSizeBox(work, s);
+        ConvertProfileForOutput(work, s);
         ApplyColorDepth(work, s);
         ApplyWatermarks(work, watermark, s, log);
     } catch (...) {

@@ -1,7 +1,14 @@
 #include "batch/image_pipeline.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "batch/fitted_size.h"
+#include "formats/icc_profile.h"
 #include "formats/image_component.h"
+#include "formats/jpeg.h"
+#include "formats/metadata_policy.h"
+#include "imaging/orientation.h"
 
 namespace luma {
 
@@ -18,11 +25,26 @@ std::optional<TDimensions> SizeBoxTarget(const TImgSettings& s, int32_t width, i
     return std::nullopt;
 }
 
+bool TurnUprightAfterLoad(TImageComponent& image, const TImgSettings& s) {
+    TIOParamsVals& params = image.Params();
+    if (!s.AutoOrient || params.FileType == ftTIFF || !TurnsPicture(params.ExifOrientation)) return false;
+    TurnUpright(image.Proc(), params.ExifOrientation);
+    MarkExifUpright(params);
+    return true;
+}
+
 bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s) {
     TDimensions box;
     if (!SizeBox(s, box)) return false;
     const std::optional<TDimensions> target = SizeBoxTarget(s, image.Bitmap().Width(), image.Bitmap().Height());
     if (target) image.Resample(target->Width, target->Height, kSizeBoxFilter);
+    return true;
+}
+
+bool ConvertProfileForOutput(TImageComponent& image, const TImgSettings& s) {
+    if (s.ImgFormat != ofGIF && s.ImgFormat != ofBMP && s.ImgFormat != ofPCX) return false;
+    const std::vector<uint8_t> profile = JpegIccProfile(image.Params().JpegMarkers);
+    if (profile.empty() || !ConvertToSrgb(image.ImageBuffer(), profile)) return false;
     return true;
 }
 
@@ -52,6 +74,7 @@ void ApplyWatermarks(TImageComponent& image, TImageComponent& watermark, const T
 }
 
 void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std::string& destination) {
+    ApplyMetadataPolicy(image.Params(), s.Metadata);
     switch (s.ImgFormat) {
         case ofBMP: image.SaveAsBMP(destination); break;
         case ofJPEG:
@@ -88,6 +111,9 @@ void RequestDraftScale(TImageComponent& image, const TImgSettings& s) {
     params.JpegScale = 0;
     params.Width = box.Width;
     params.Height = box.Height;
+    // The orientation is only known once the file is open: a picture that is turned afterwards
+    // must still cover the box with its sides swapped.
+    if (s.AutoOrient) params.Width = params.Height = std::max(box.Width, box.Height);
 }
 
 }  // namespace luma

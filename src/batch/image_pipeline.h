@@ -20,9 +20,20 @@ inline constexpr TResampleFilter kSizeBoxFilter = rfBell;
 // leaves it alone (no size box, "only smaller" with a smaller image, a fit that comes out empty).
 std::optional<TDimensions> SizeBoxTarget(const TImgSettings& s, int32_t width, int32_t height);
 
+// Turns a picture just loaded upright when the preset asks for it (AutoOrient) and its file
+// recorded an EXIF orientation other than 1; the kept EXIF then says 1. TIFF files keep their own
+// orientation handling. Runs before the size box, so the box, the watermarks and the output all
+// see the upright picture. True when the picture was turned.
+bool TurnUprightAfterLoad(TImageComponent& image, const TImgSettings& s);
+
 // Fits (or stretches) the image into the preset's size box with the Bell filter. Returns false
 // when the preset has no size box (nothing to report); true when the step ran, resized or not.
 bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s);
+
+// For outputs that cannot carry a colour profile (GIF, BMP, PCX): a picture whose JPEG source
+// holds a profile other than sRGB is turned into sRGB, so it keeps its colours. True when the
+// pixels were converted (the caller logs it); outputs that carry the profile keep it unchanged.
+bool ConvertProfileForOutput(TImageComponent& image, const TImgSettings& s);
 
 // Applies the preset's colour-depth choice; false when it asks for no change.
 bool ApplyColorDepth(TImageComponent& image, const TImgSettings& s);
@@ -32,7 +43,8 @@ bool ApplyColorDepth(TImageComponent& image, const TImgSettings& s);
 void ApplyWatermarks(TImageComponent& image, TImageComponent& watermark, const TImgSettings& s,
                      const TLogLine& log);
 
-// Saves with the writer of the preset's format (the quality set for JPEG).
+// Saves with the writer of the preset's format (the quality set for JPEG), carrying the metadata
+// the preset keeps.
 void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std::string& destination);
 
 // Asks the JPEG reader for a reduced DCT scale that still covers the size box (draft mode).

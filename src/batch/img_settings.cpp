@@ -67,6 +67,8 @@ const std::array<std::string_view, 3> kCaseCaptions = {"No Change", "Change to l
 
 const std::array<std::string_view, 3> kOverwriteCaptions = {"Skip", "Overwrite",
                                                             "Overwrite unless original"};
+const std::array<std::string_view, 3> kMetadataCaptions = {"Keep all", "Remove the location",
+                                                          "Remove all"};
 
 const std::array<std::string_view, 7> kPositionCaptions = {
     "Top Left", "Top Center", "Top Right", "Center", "Bottom Left", "Bottom Center", "Bottom Right"};

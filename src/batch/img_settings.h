@@ -44,6 +44,11 @@ struct TImgSettings {
     bool TextFontItalics{};
     bool TextFontUnderline{};
     int32_t TextFontColor{};
+    // "Turn photos upright": pictures whose file records an EXIF orientation are turned upright
+    // when loaded.
+    bool AutoOrient{};
+    // What the output keeps of the source's metadata: TMetadataPolicy (formats/metadata_policy.h).
+    int32_t Metadata{};
 
     // Read limits of every source: the largest picture a file may claim, in megapixels, and the
     // most memory a load may commit (picture, alpha plane and the reader's own arrays), in MiB.
@@ -92,6 +97,7 @@ extern const std::array<std::string_view, 8> kSuffixCaptions;
 extern const std::array<std::string_view, 3> kCaseCaptions;
 extern const std::array<std::string_view, 3> kOverwriteCaptions;
 extern const std::array<std::string_view, 7> kPositionCaptions;
+extern const std::array<std::string_view, 3> kMetadataCaptions;  // by TMetadataPolicy
 
 // The record a preset holds when the settings file has nothing for it. `OutFolderName` is the
 // picture folder passed in (looked up afresh by the caller).

@@ -30,6 +30,7 @@ TRenamePageValues ShowRenamePage(const TImgSettings& s) {
     v.SameFolder = s.OutFolderSame;
     v.Folder = s.OutFolderName;
     v.Overwrite = s.OutOverwrite;
+    v.Metadata = s.Metadata;
     v.UseTextWatermark = s.UseTextWatermark;
     v.UseImageWatermark = s.UseImageWatermark;
     return v;
@@ -43,6 +44,7 @@ void StoreRenamePage(const TRenamePageValues& v, TImgSettings& s) {
     s.OutFolderSame = v.SameFolder;
     s.OutFolderName = v.Folder;
     if (InRange(v.Overwrite, owSkip, owOverwriteUnlessOriginal)) s.OutOverwrite = v.Overwrite;
+    if (InRange(v.Metadata, 0, static_cast<int32_t>(kMetadataCaptions.size()) - 1)) s.Metadata = v.Metadata;
 }
 
 std::string ExtensionLabel(int32_t format, int32_t caseChoice) {

@@ -21,6 +21,7 @@ struct TRenamePageValues {
     bool SameFolder = false;       // "Same Folder" (else "Specified Folder:")
     std::string Folder;            // the folder edit
     int32_t Overwrite = owSkip;    // "Skip" / "Overwrite" / "Overwrite unless original"
+    int32_t Metadata = 0;          // "Photo Metadata:" list index (0..2)
     bool UseTextWatermark = false;   // shown only: a click is written into the preset at once
     bool UseImageWatermark = false;  // shown only: a click is written into the preset at once
     bool operator==(const TRenamePageValues&) const = default;

@@ -19,6 +19,7 @@ TSizePageValues ShowSizePage(const TImgSettings& s) {
     v.Height = std::clamp(s.ImgHeight, kMinSizeSpin, kMaxSizeSpin);
     v.Aspect = s.ImgAspect;
     v.OnlySmaller = s.ImgOnlySmaller;
+    v.AutoOrient = s.AutoOrient;
     v.ChangeColors = s.ImgColors != ccNoChange;
     // With the box unticked the 24-bit button is the one selected.
     v.ColorChoice = InRange(s.ImgColors, cc24Bit, ccCustom) ? s.ImgColors : cc24Bit;
@@ -34,6 +35,7 @@ void StoreSizePage(const TSizePageValues& v, TImgSettings& s) {
     s.ImgHeight = v.Height;
     s.ImgAspect = v.Aspect;
     s.ImgOnlySmaller = v.OnlySmaller;
+    s.AutoOrient = v.AutoOrient;
     if (!v.ChangeColors) {
         s.ImgColors = ccNoChange;
     } else if (InRange(v.ColorChoice, cc24Bit, ccCustom)) {

@@ -27,6 +27,7 @@ struct TSizePageValues {
     int32_t Height = kMinSizeSpin;    // "Max Height (pixels)"
     bool Aspect = true;               // "Maintain original image proportions"
     bool OnlySmaller = true;          // "Make images smaller but not larger"
+    bool AutoOrient = true;           // "Turn photos upright"
     bool ChangeColors = false;        // "Change Color Depth"
     int32_t ColorChoice = cc24Bit;    // the selected colour button (1..6)
     int32_t CustomColors = kMinCustomColors;  // the count beside "Custom:"

@@ -2,6 +2,7 @@
 
 #include "batch/image_pipeline.h"
 #include "formats/image_component.h"
+#include "imaging/orientation.h"
 #include "imaging/resample.h"
 
 namespace luma {
@@ -15,6 +16,8 @@ TStreamingResize::~TStreamingResize() { image_.IO().JpegRows = nullptr; }
 
 bool TStreamingResize::Accept(int32_t width, int32_t height) {
     if (!CanScaleFilteredStream(kSizeBoxFilter)) return false;
+    // A picture that will be turned upright is resized after the turn, as a whole.
+    if (settings_.AutoOrient && TurnsPicture(image_.IO().Params().ExifOrientation)) return false;
     const std::optional<TDimensions> target = SizeBoxTarget(settings_, width, height);
     if (!target) return false;
     width_ = width;

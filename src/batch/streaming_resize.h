@@ -8,7 +8,8 @@
 // Used only when the size box is the first step that needs pixels (it is, in the batch run: the
 // colour depth and the watermarks work on the resized image). Files the reader cannot hand over
 // as plain rows (CMYK, YCCK, unusual component counts) and files the step leaves alone load as a
-// whole picture, as before.
+// whole picture, as before; so do JPEGs whose EXIF orientation the preset turns upright, since
+// the size box applies to the upright picture.
 
 #include <cstdint>
 #include <functional>

@@ -46,6 +46,9 @@ const char* const kConvertUsage =
     "  --size S                 small, medium, large, handheld, none or WxH (custom size)\n"
     "  --keep-proportions, --stretch\n"
     "  --never-enlarge, --allow-enlarge\n"
+    "  --auto-orient, --no-auto-orient\n"
+    "                           turn photos upright from their EXIF orientation (default on)\n"
+    "  --metadata M             keep, no-location (no GPS data or place names) or none\n"
     "  --colors C               none, 24, 256, 16, bw-ordered, bw-threshold or a colour count\n"
     "  --rename STEM, --no-rename\n"
     "  --suffix K               1digit, 2digit, 3digit, letters, ddmmyy, mmddyy, ddmm or mmdd\n"
@@ -109,6 +112,7 @@ constexpr std::string_view kSuffixes[] = {"1digit", "2digit", "3digit", "letters
                                           "ddmmyy", "mmddyy", "ddmm",   "mmdd"};
 constexpr std::string_view kCases[] = {"keep", "lower", "upper"};
 constexpr std::string_view kExisting[] = {"skip", "overwrite", "overwrite-unless-original"};
+constexpr std::string_view kMetadata[] = {"keep", "no-location", "none"};
 constexpr std::string_view kPositions[] = {"top-left",    "top-center",    "top-right",   "center",
                                            "bottom-left", "bottom-center", "bottom-right"};
 
@@ -157,6 +161,9 @@ constexpr TFieldOption kFieldOptions[] = {
     {"--stretch", Field("ImgAspect"), FlagValue, "0"},
     {"--never-enlarge", Field("ImgOnlySmaller"), FlagValue, "1"},
     {"--allow-enlarge", Field("ImgOnlySmaller"), FlagValue, "0"},
+    {"--auto-orient", Field("AutoOrient"), FlagValue, "1"},
+    {"--no-auto-orient", Field("AutoOrient"), FlagValue, "0"},
+    {"--metadata", Field("Metadata"), ChoiceValue<kMetadata>, nullptr},
     {"--no-rename", Field("OutRename"), FlagValue, "0"},
     {"--suffix", Field("OutSuffix"), ChoiceValue<kSuffixes>, nullptr},
     {"--case", Field("OutCase"), ChoiceValue<kCases>, nullptr},

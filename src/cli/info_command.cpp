@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "formats/icc_profile.h"
 #include "formats/image_io.h"
 
 namespace luma::cli {
@@ -106,6 +107,11 @@ void PrintFormatFields(const TIOParamsVals& p) {
         Line("FrameCount", p.FrameCount);
         break;
     default: break;
+    }
+    if (p.FileType != ftTIFF && p.ExifOrientation != 1) Line("ExifOrientation", p.ExifOrientation);
+    if (const std::vector<uint8_t> icc = JpegIccProfile(p.JpegMarkers); !icc.empty()) {
+        // JPEG outputs carry the profile; GIF, BMP and PCX outputs get the pixels in sRGB.
+        Line("IccProfile", IccProfileName(icc) + (IsSrgbProfile(icc) ? " (sRGB)" : " (kept in JPEG, converted to sRGB for GIF, BMP, PCX)"));
     }
 }
 

@@ -176,6 +176,7 @@ void TIOParamsVals::ClearFileInfo() {
     TiffPageName.clear();
     Animated = false;
     FrameCount = 0;
+    ExifOrientation = 1;
 }
 
 void TIOParamsVals::SetColorMap(std::span<const TRGB> colors) {

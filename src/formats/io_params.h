@@ -164,7 +164,7 @@ public:
     // Back to the defaults (coder fields from the global hooks again).
     void SetDefaults();
     // Clears the per-file information before a read: IptcInfo, JpegMarkers, GifComments, the
-    // TIFF text fields, Animated and FrameCount.
+    // TIFF text fields, Animated, FrameCount and ExifOrientation.
     void ClearFileInfo();
 
     // Replaces the palette (ColorMapCount follows).
@@ -182,6 +182,10 @@ public:
     int32_t SamplesPerPixel = 3;     //   from these two, never from the pixels
     std::vector<TRGB> ColorMap;      // palette of the file read / palette a writer computed
     int32_t ColorMapCount = 0;       // == ColorMap.size()
+    // EXIF orientation of the file read (1..8, 1 = upright as stored); per file. Any reader whose
+    // format carries one sets it; the pipeline turns the picture upright from it. TIFF files keep
+    // their own TiffOrientation instead.
+    int32_t ExifOrientation = 1;
 
     // --- BMP ---
     uint8_t BmpVersion = 1;          // 0 other header size, 1 40 bytes, 2 12 bytes, 3 64 bytes

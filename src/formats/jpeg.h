@@ -78,6 +78,11 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
 // the centimetre, truncated). Other values are left alone.
 void ApplyExifResolution(TIOParamsVals& params);
 
+// After the picture was turned upright: the Orientation of every EXIF block kept in JpegMarkers
+// is rewritten to 1 in place (so no viewer turns the written file again) and ExifOrientation
+// becomes 1.
+void MarkExifUpright(TIOParamsVals& params);
+
 struct TJpegWriteOptions {
     // Quality to use instead of params.JpegQuality (TIFF uses TiffJpegQuality); -1 for none.
     int32_t quality = -1;

@@ -35,6 +35,8 @@ private:
 constexpr uint16_t kTagXResolution = 0x011A;
 constexpr uint16_t kTagYResolution = 0x011B;
 constexpr uint16_t kTagResolutionUnit = 0x0128;
+constexpr uint16_t kTagOrientation = 0x0112;
+constexpr char kSignature[6] = {'E', 'x', 'i', 'f', '\0', '\0'};
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kTypeRational = 5;
@@ -61,16 +63,17 @@ double ReadRational(const TTiffView& view, size_t entry) {
     return static_cast<double>(num) / den;
 }
 
-}  // namespace
+// IFD0 of a TIFF structure: its view, the offset of its first entry and its entry count, all
+// entries inside the block. Empty when the header or the directory is unusable.
+struct TIfd0 {
+    TTiffView view;
+    size_t first = 0;
+    size_t count = 0;
+    size_t Entry(size_t i) const { return first + i * 12; }
+};
 
-std::optional<TExifResolution> ParseExifResolution(const uint8_t* data, size_t size) {
-    static constexpr char kSignature[6] = {'E', 'x', 'i', 'f', '\0', '\0'};
-    if (data == nullptr || size < sizeof(kSignature) + 8 ||
-        std::memcmp(data, kSignature, sizeof(kSignature)) != 0) {
-        return std::nullopt;
-    }
-    const uint8_t* tiff = data + sizeof(kSignature);
-    const size_t tiffSize = size - sizeof(kSignature);
+std::optional<TIfd0> OpenIfd0(std::span<const uint8_t> tiff) {
+    if (tiff.size() < 8) return std::nullopt;
     bool bigEndian = false;
     if (tiff[0] == 'I' && tiff[1] == 'I') {
         bigEndian = false;
@@ -79,21 +82,44 @@ std::optional<TExifResolution> ParseExifResolution(const uint8_t* data, size_t s
     } else {
         return std::nullopt;
     }
-    const TTiffView view(tiff, tiffSize, bigEndian);
-    if (view.U16(2) != 42) {
-        return std::nullopt;
-    }
+    const TTiffView view(tiff.data(), tiff.size(), bigEndian);
+    if (view.U16(2) != 42) return std::nullopt;
     const size_t ifd = view.U32(4);
-    if (!view.Has(ifd, 2)) {
-        return std::nullopt;
-    }
+    if (!view.Has(ifd, 2)) return std::nullopt;
     const size_t count = view.U16(ifd);
-    if (!view.Has(ifd + 2, count * 12)) {
-        return std::nullopt;
+    if (!view.Has(ifd + 2, count * 12)) return std::nullopt;
+    return TIfd0{view, ifd + 2, count};
+}
+
+// The offset of IFD0's Orientation entry when it is a single SHORT, else nothing.
+std::optional<size_t> OrientationEntry(const TIfd0& ifd) {
+    for (size_t i = 0; i < ifd.count; ++i) {
+        const size_t entry = ifd.Entry(i);
+        if (ifd.view.U16(entry) == kTagOrientation && ifd.view.U16(entry + 2) == kTypeShort &&
+            ifd.view.U32(entry + 4) == 1) {
+            return entry;
+        }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::span<const uint8_t> ExifTiffOf(std::span<const uint8_t> app1) {
+    if (app1.size() < sizeof(kSignature) || std::memcmp(app1.data(), kSignature, sizeof(kSignature)) != 0) {
+        return {};
+    }
+    return app1.subspan(sizeof(kSignature));
+}
+
+std::optional<TExifResolution> ParseExifResolution(const uint8_t* data, size_t size) {
+    if (data == nullptr || size < sizeof(kSignature) + 8) return std::nullopt;
+    const std::optional<TIfd0> ifd = OpenIfd0(ExifTiffOf({data, size}));
+    if (!ifd) return std::nullopt;
+    const TTiffView& view = ifd->view;
     TExifResolution result;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t entry = ifd + 2 + i * 12;
+    for (size_t i = 0; i < ifd->count; ++i) {
+        const size_t entry = ifd->Entry(i);
         const uint16_t tag = view.U16(entry);
         if (tag == kTagXResolution) {
             result.x = ReadRational(view, entry);
@@ -109,6 +135,28 @@ std::optional<TExifResolution> ParseExifResolution(const uint8_t* data, size_t s
         }
     }
     return result;
+}
+
+int32_t ReadExifOrientation(std::span<const uint8_t> tiff) {
+    const std::optional<TIfd0> ifd = OpenIfd0(tiff);
+    if (!ifd) return 1;
+    const std::optional<size_t> entry = OrientationEntry(*ifd);
+    if (!entry) return 1;
+    const int32_t value = ifd->view.U16(*entry + 8);
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+bool WriteExifOrientation(std::span<uint8_t> tiff, uint16_t value) {
+    const std::optional<TIfd0> ifd = OpenIfd0(tiff);
+    if (!ifd) return false;
+    const std::optional<size_t> entry = OrientationEntry(*ifd);
+    if (!entry) return false;
+    // A SHORT value sits in the first two bytes of the entry's value field.
+    uint8_t* p = tiff.data() + *entry + 8;
+    const bool bigEndian = tiff[0] == 'M';
+    p[bigEndian ? 0 : 1] = static_cast<uint8_t>(value >> 8);
+    p[bigEndian ? 1 : 0] = static_cast<uint8_t>(value & 0xFF);
+    return true;
 }
 
 }  // namespace luma

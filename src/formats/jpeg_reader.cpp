@@ -127,6 +127,17 @@ void CopyMarkers(const jpeg_decompress_struct& info, TIOParamsVals& params) {
     }
 }
 
+// The orientation of the first EXIF APP1 marker, known as soon as the header is read: a row
+// consumer decides from it whether it can take the rows as they come.
+int32_t ExifOrientationOf(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        const std::span<const uint8_t> tiff = ExifTiffOf({m->data, m->data_length});
+        if (!tiff.empty()) return ReadExifOrientation(tiff);
+    }
+    return 1;
+}
+
 // A guarded libjpeg call failed: libjpeg has set the abort flag; record why. A fatal error
 // after the data ran out (the source then supplies an end-of-image marker) means the data was
 // cut short.
@@ -254,6 +265,7 @@ void ReadJpegStream(std::span<const uint8_t> data, TImageBuffer& image, TIOParam
         return;
     }
 
+    params.ExifOrientation = ExifOrientationOf(info);
     params.BitsPerSample = 8;
     TRowMode mode = TRowMode::kDirectBgr;
     switch (info.jpeg_color_space) {
@@ -401,6 +413,16 @@ void ApplyExifResolution(TIOParamsVals& params) {
             params.DpiY = static_cast<int32_t>(std::trunc(std::min(exif->y * factor, 1e9)));
         }
         return;
+    }
+}
+
+void MarkExifUpright(TIOParamsVals& params) {
+    params.ExifOrientation = 1;
+    for (int32_t i = 0; i < params.JpegMarkers.Count(); ++i) {
+        TJpegMarker& marker = params.JpegMarkers[i];
+        if (marker.Code != JPEG_APP0 + 1) continue;
+        const size_t tiffSize = ExifTiffOf(marker.Data).size();
+        if (tiffSize > 0) WriteExifOrientation(std::span<uint8_t>(marker.Data).last(tiffSize), 1);
     }
 }
 

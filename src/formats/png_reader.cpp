@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "formats/codec_rows.h"
+#include "formats/jpeg_exif.h"
 #include "formats/png.h"
+#include "formats/png_chunks.h"
 #include "formats/png_lib.h"
 #include "imaging/pixel_memory.h"
 
@@ -208,6 +210,7 @@ void ReadPng(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         return;
     }
     SetParams(png, info, h, params);
+    params.ExifOrientation = ReadExifOrientation(FindPngChunk(file, "eXIf"));
 
     const bool oneBit = h.depth == 1;
     const bool split = !oneBit && h.channels == 4;

@@ -210,6 +210,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w->Flow().Running(), 60000);
     }
 
+    // "Turn photos upright" (step 2) and "Photo Metadata" (step 3) show the preset's settings and
+    // are stored back when their step is left.
+    void photoSettingsFollowThePreset() {
+        auto w = NewWindow();
+        w->AddFiles(MakeImages(1, ".png"));
+        QTest::mouseClick(w->btnEditPreset[0], Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QVERIFY(w->chkAutoOrient->isChecked());
+        QVERIFY(w->chkAutoOrient->isEnabled());
+        w->chkAutoOrient->setChecked(false);
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QVERIFY(!w->Settings().Presets[0].AutoOrient);
+        QCOMPARE(w->cboMetadata->currentIndex(), 0);
+        QCOMPARE(w->cboMetadata->count(), 3);
+        w->cboMetadata->setCurrentIndex(1);
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        QCOMPARE(w->Settings().Presets[0].Metadata, 1);
+        QTest::mouseClick(w->btnChangeSettings, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QVERIFY(!w->chkAutoOrient->isChecked());
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        QCOMPARE(w->cboMetadata->currentIndex(), 1);
+    }
+
     void runConvertsThreeFormatsAndCompletes() {
         auto w = NewWindow();
         UseOutputFolder(*w);

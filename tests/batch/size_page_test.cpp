@@ -16,6 +16,7 @@ TImgSettings Record(int32_t format, int32_t resize, int32_t colors) {
     s.ImgCustomColors = 500;
     s.ImgAspect = false;
     s.ImgOnlySmaller = true;
+    s.AutoOrient = false;
     return s;
 }
 
@@ -31,6 +32,7 @@ TEST(SizePageTest, ShowThenStoreLeavesEveryRecordAsItWas) {
         TImgSettings s = original;
         s.ImgQuality = s.ImgWidth = s.ImgHeight = s.ImgCustomColors = 0;
         s.ImgFormat = s.ImgResize = s.ImgColors = 3;
+        s.AutoOrient = true;
         StoreSizePage(ShowSizePage(original), s);
         EXPECT_EQ(s.ImgFormat, original.ImgFormat);
         EXPECT_EQ(s.ImgResize, original.ImgResize);
@@ -40,6 +42,7 @@ TEST(SizePageTest, ShowThenStoreLeavesEveryRecordAsItWas) {
         EXPECT_EQ(s.ImgHeight, 45);
         EXPECT_EQ(s.ImgAspect, false);
         EXPECT_EQ(s.ImgOnlySmaller, true);
+        EXPECT_EQ(s.AutoOrient, false);
     }
 }
 

@@ -68,7 +68,7 @@ protected:
             sources_.push_back((dir_ / "in" / shape.name).string());
             WriteJpeg(sources_.back(), shape);
         }
-        // Files made elsewhere: EXIF orientation (left as it is), resolution from EXIF, IPTC
+        // Files made elsewhere: EXIF orientation (turned upright first), resolution from EXIF, IPTC
         // block, subsampling layouts, a CMYK file (decoded whole), a damaged one.
         for (const char* name : {"hopper_orientation_6.jpg", "exif-200dpcm.jpg", "app13.jpg", "flower.jpg",
                                  "subsampling_410.jpg", "subsampling_422.jpg", "subsampling_440.jpg",

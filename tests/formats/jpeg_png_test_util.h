@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "formats/format_codec.h"
 #include "imaging/image_buffer.h"
 #include "imaging/plane_mask.h"
@@ -26,6 +28,17 @@ inline std::string ToString(const std::vector<uint8_t>& v) { return {v.begin(), 
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& file) {
     return ToBytes(ReadFileBytes(file));
+}
+
+// Appends one PNG chunk (length, type, data, CRC) to a stream.
+inline void AppendPngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    const auto len = static_cast<uint32_t>(data.size());
+    for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<uint8_t>(len >> s));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<uint8_t>(crc >> s));
 }
 
 // The result of one reader run.

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -235,22 +233,13 @@ TEST(PngResolution, PhysChunkBothWays) {
 // A PNG stream of a signature, an IHDR chunk and an IEND chunk.
 std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        const auto len = static_cast<uint32_t>(data.size());
-        for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<uint8_t>(len >> s));
-        std::vector<uint8_t> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        png.insert(png.end(), body.begin(), body.end());
-        const uint32_t crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
-        for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<uint8_t>(crc >> s));
-    };
     std::vector<uint8_t> ihdr;
     for (uint32_t v : {width, height}) {
         for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
     }
     ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-    chunk("IHDR", ihdr);
-    chunk("IEND", {});
+    test::AppendPngChunk(png, "IHDR", ihdr);
+    test::AppendPngChunk(png, "IEND", {});
     return png;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// Colour profiles of the files read: the ICC profile a JPEG carries (APP2 "ICC_PROFILE" chunks),
+// its name, and turning pixels described by it into sRGB (through lcms2) for outputs that cannot
+// carry a profile. Outputs that can (JPEG) keep the profile's markers as they are.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace luma {
+
+class TImageBuffer;
+class TJpegMarkerList;
+
+// The profile the APP2 chunks hold, put together in their sequence order; empty when there is
+// none or the chunks do not make one whole profile.
+std::vector<uint8_t> JpegIccProfile(const TJpegMarkerList& markers);
+
+// The profile's description (empty when lcms2 cannot read it).
+std::string IccProfileName(std::span<const uint8_t> profile);
+
+// Whether the profile describes sRGB (by its description), so that the pixels need no change.
+bool IsSrgbProfile(std::span<const uint8_t> profile);
+
+// Turns a 24-bit picture described by an RGB `profile` into sRGB. False, pixels untouched, when
+// the profile is unreadable, not RGB, already sRGB, or the picture is not 24-bit.
+bool ConvertToSrgb(TImageBuffer& image, std::span<const uint8_t> profile);
+
+}  // namespace luma

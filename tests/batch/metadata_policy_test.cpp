@@ -1,0 +1,131 @@
+// What the written files keep of a photo's metadata under each policy, as a peer tool (exiv2)
+// reads them: everything, everything but the place, or nothing. A GPS tag never survives
+// "no location", whatever the output format, and even when the file would only be copied.
+
+#include "formats/metadata_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch_test_support.h"
+#include "formats/io_params.h"
+#include "support/test_support.h"
+
+namespace luma {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Q(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class MetadataPolicyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveCommand("exiv2")) GTEST_SKIP() << "exiv2 (the command) is not installed";
+        fs::create_directories(dir_ / "in");
+        source_ = dir_ / "in" / "photo.jpg";
+        test::WriteSolidImage(source_.string(), 40, 30, 0x336699);
+        // A camera's EXIF with a position, XMP and IPTC place names, and the photographer.
+        const std::string set =
+            " -M'set Exif.Image.Artist Ada' -M'set Exif.GPSInfo.GPSLatitudeRef N'"
+            " -M'set Exif.GPSInfo.GPSLatitude 48/1 51/1 24/1' -M'set Exif.GPSInfo.GPSLongitudeRef E'"
+            " -M'set Exif.GPSInfo.GPSLongitude 2/1 21/1 3/1' -M'set Xmp.photoshop.City Paris'"
+            " -M'set Xmp.exif.GPSLatitude 48,51.4N' -M'set Xmp.dc.creator Ada'"
+            " -M'set Iptc.Application2.City Paris' -M'set Iptc.Application2.Byline Ada' ";
+        ASSERT_EQ(test::RunQuiet("exiv2" + set + Q(source_)), 0);
+        ASSERT_NE(Tags(source_).find("GPSLatitude"), std::string::npos);
+    }
+
+    // Every tag exiv2 finds in a file, one a line.
+    static std::string Tags(const fs::path& file) {
+        return test::RunCommand("exiv2 -q -pa " + Q(file) + " 2>/dev/null").out;
+    }
+
+    // Converts the photo with a format and policy; returns the output's tags.
+    std::string Convert(int32_t format, int32_t policy, int32_t resize) {
+        TImgSettings s = DefaultSettings(kPresets[0], "");
+        s.ImgFormat = format;
+        s.ImgResize = resize;
+        s.ImgColors = ccNoChange;
+        s.Metadata = policy;
+        s.OutRename = false;
+        s.OutFolderSame = false;
+        s.OutFolderName = (dir_ / "out").string();
+        fs::remove_all(dir_ / "out");
+        test::TRecordingView view;
+        TBatchRun run(view);
+        const TBatchResult result = run.Run(s, {source_.string()});
+        EXPECT_TRUE(result.Started);
+        std::vector<fs::path> outputs;
+        for (const auto& entry : fs::directory_iterator(dir_ / "out")) outputs.push_back(entry.path());
+        if (outputs.size() != 1) {
+            ADD_FAILURE() << "expected one output";
+            return {};
+        }
+        return Tags(outputs[0]);
+    }
+
+    test::TempDir dir_;
+    fs::path source_;
+};
+
+TEST_F(MetadataPolicyTest, JpegOutputsKeepWhatThePolicySays) {
+    struct TCase {
+        int32_t policy;
+        bool location;  // GPS and place names
+        bool rest;      // the photographer, in EXIF, XMP and IPTC
+    };
+    for (const TCase& c : {TCase{mpKeep, true, true}, TCase{mpNoLocation, false, true}, TCase{mpNone, false, false}}) {
+        SCOPED_TRACE(c.policy);
+        const std::string tags = Convert(ofJPEG, c.policy, scSmall);
+        for (const char* key : {"Exif.GPSInfo.GPSLatitude", "Exif.Image.GPSTag", "Xmp.photoshop.City",
+                                "Xmp.exif.GPSLatitude", "Iptc.Application2.City"}) {
+            EXPECT_EQ(tags.find(key) != std::string::npos, c.location) << key << "\n" << tags;
+        }
+        for (const char* key : {"Exif.Image.Artist", "Xmp.dc.creator", "Iptc.Application2.Byline"}) {
+            EXPECT_EQ(tags.find(key) != std::string::npos, c.rest) << key << "\n" << tags;
+        }
+    }
+}
+
+// Other outputs, and a file that needs nothing but a copy: no position in any of them.
+TEST_F(MetadataPolicyTest, NoLocationNeverLeavesAPosition) {
+    const struct {
+        int32_t format;
+        int32_t resize;
+    } cases[] = {{ofPNG, scSmall}, {ofTIFF, scSmall}, {ofSameAsOriginal, scNoResize}, {ofJPEG, scNoResize}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string tags = Convert(c.format, mpNoLocation, c.resize);
+        EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
+        EXPECT_EQ(tags.find("City"), std::string::npos) << tags;
+    }
+}
+
+// A block exiv2 cannot read is dropped rather than passed on with its position.
+TEST(MetadataPolicy, UnreadableBlocksAreDroppedWhenTheLocationMustGo) {
+    TIOParamsVals params;
+    const std::vector<uint8_t> brokenExif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+    const std::string xmpHead("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta", 39);
+    const std::vector<uint8_t> brokenXmp(xmpHead.begin(), xmpHead.end());
+    const std::vector<uint8_t> icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    params.JpegMarkers.Add(0xE1, brokenExif);
+    params.JpegMarkers.Add(0xE1, brokenXmp);
+    params.JpegMarkers.Add(0xE2, icc);
+    TIOParamsVals none = params;
+    ApplyMetadataPolicy(params, mpNoLocation);
+    ASSERT_EQ(params.JpegMarkers.Count(), 1);
+    EXPECT_EQ(params.JpegMarkers[0].Data, icc);
+    // "None" keeps the colour profile too.
+    none.JpegMarkers.Add(0xFE, icc);
+    ApplyMetadataPolicy(none, mpNone);
+    ASSERT_EQ(none.JpegMarkers.Count(), 1);
+    EXPECT_EQ(none.JpegMarkers[0].Code, 0xE2);
+}
+
+}  // namespace
+}  // namespace luma
