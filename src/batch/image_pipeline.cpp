@@ -1,7 +1,11 @@
 #include "batch/image_pipeline.h"
 
+#include <utility>
+
 #include "batch/fitted_size.h"
+#include "formats/byte_io.h"
 #include "formats/image_component.h"
+#include "formats/image_io.h"
 
 namespace luma {
 
@@ -64,6 +68,18 @@ void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std
         case ofTIFF: image.SaveAsTIFF(destination); break;
         default: image.SaveImageFile(destination); break;
     }
+}
+
+bool UsesSizeBudget(const TImgSettings& s, const std::string& destination) {
+    if (s.ImgMaxKB <= 0) return false;
+    return s.ImgFormat == ofJPEG || (s.ImgFormat == ofSameAsOriginal && SaveFileTypeOf(destination) == ftJPEG);
+}
+
+std::vector<uint8_t> EncodeJpeg(TImageComponent& image, int32_t quality) {
+    image.Params().JpegQuality = quality;
+    TMemoryOutput output;
+    image.IO().SaveToStream(ftJPEG, output);
+    return std::move(output.Bytes());
 }
 
 void RequestDraftScale(TImageComponent& image, const TImgSettings& s) {

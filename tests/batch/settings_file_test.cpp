@@ -102,9 +102,10 @@ TEST_F(SettingsFileTest, FlagsAndTextsReadBackByTheirRules) {
     EXPECT_EQ(web.OutFileName, "filename");
     EXPECT_EQ(web.WatermarkText, "");
     EXPECT_EQ(web.ImgQuality, 80);
+    EXPECT_EQ(web.ImgMaxKB, 0) << "a file from before the size budget has none";
 }
 
-TEST_F(SettingsFileTest, SaveWritesGeneralThenFivePresetsOfTwentyEightKeysInOrder) {
+TEST_F(SettingsFileTest, SaveWritesGeneralThenFivePresetsOfTwentyNineKeysInOrder) {
     TBatchSettings settings(dir_.path().string());
     settings.LoadSettings();
     settings.SaveSettings();
@@ -112,10 +113,11 @@ TEST_F(SettingsFileTest, SaveWritesGeneralThenFivePresetsOfTwentyEightKeysInOrde
     ASSERT_TRUE(ini.Load(settings.IniPath));
     EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"General", "Website", "Auction", "Email", "CD", "Custom"}));
     const std::vector<std::string> keys = ini.Keys("CD");
-    ASSERT_EQ(keys.size(), 28u);
+    ASSERT_EQ(keys.size(), 29u);
     EXPECT_EQ(keys.front(), "ImgFormat");
     EXPECT_EQ(keys[7], "ImgOnlySmaller");
-    EXPECT_EQ(keys.back(), "TextFontColor");
+    EXPECT_EQ(keys[27], "TextFontColor");
+    EXPECT_EQ(keys.back(), "ImgMaxKB");
     EXPECT_EQ(ini.Read("CD", "ImgOnlySmaller"), "1");
     EXPECT_EQ(ini.Read("General", "LastDir"), settings.LastUsedFolder);
 }
@@ -132,7 +134,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherLinesAndAddsTheMissingKeysInTableOrder) {
               "ImgOnlySmaller=1\nImgAspect=1\nOutFileName=filename\nOutSuffix=1\nOutCase=0\nOutRename=1\n"
               "OutFolderSame=0\nOutFolderName=\nOutOverwrite=0\nUseTextWatermark=0\nUseImageWatermark=0\n"
               "WatermarkText=\nWatermarkImage=\nTextPosition=4\nImagePosition=6\nTextFontName=Tahoma\n"
-              "TextFontSize=10\nTextFontBold=0\nTextFontItalics=0\nTextFontUnderline=0\nTextFontColor=0\n"
+              "TextFontSize=10\nTextFontBold=0\nTextFontItalics=0\nTextFontUnderline=0\nTextFontColor=0\nImgMaxKB=0\n"
               "\n[Tail]\nB=2\n");
     EXPECT_EQ(email.OutFolderName, "/last/used") << "an empty folder is filled in memory only";
 }
