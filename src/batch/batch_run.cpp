@@ -17,7 +17,6 @@
 #include "batch/output_naming.h"
 #include "batch/streaming_resize.h"
 #include "formats/image_component.h"
-#include "formats/image_io.h"
 #include "formats/jpeg_lib.h"
 #include "formats/safe_output.h"
 #include "formats/size_budget.h"
@@ -166,11 +165,6 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const 
             sink.Report(file.Name + " Exists, skipping.");
             return TFileOutcome::Skipped;
         }
-    }
-    if (s.ImgFormat == ofSameAsOriginal && SaveFileTypeOf(destination) == ftNone) {
-        // Kept in its own format, a file the program can read but not write (a metafile) would
-        // only fail after the whole conversion.
-        throw std::runtime_error("files of this format cannot be written; choose an output format");
     }
     TDimensions box;
     const bool resize = SizeBox(s, box);

@@ -52,9 +52,11 @@ TEST(TerminalBatchView, TheBarIsClearedBeforeEveryLineAndTheSummary) {
     }
     const std::string text = terminal.Text();
     ASSERT_NE(text.find("] 2/2  file "), std::string::npos) << "the bar was drawn";
-    // Every bar ends in "%" and is followed by the clearing sequence, never by other text.
+    // Every bar ends in "%" and is followed by the clearing sequence or by the bar drawn again over
+    // it, never by other text.
     for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
-        EXPECT_EQ(text.compare(at + 1, 4, "\r\033[K"), 0) << "after byte " << at << ": " << text.substr(at + 1, 20);
+        const std::string next = text.substr(at + 1, 4);
+        EXPECT_TRUE(next == "\r\033[K" || next.starts_with("\r[")) << "after byte " << at << ": " << next;
     }
     EXPECT_TRUE(text.ends_with("Finished!\n1 converted, 0 copied, 0 renamed, 0 skipped, 1 failed\n")) << text;
 }

@@ -53,8 +53,11 @@ TEST(CliThumbsLevels, QuietDefaultAndVerbose) {
             }
         }
         EXPECT_EQ(created > 0, c.listsFiles) << r.out;
-        EXPECT_EQ(steps >= 2, c.stepLines) << r.out;
-        if (!c.stepLines) EXPECT_EQ(steps, 0) << r.out;
+        if (c.stepLines) {
+            EXPECT_GE(steps, 2) << r.out;
+        } else {
+            EXPECT_EQ(steps, 0) << r.out;
+        }
     }
 }
 

@@ -45,7 +45,9 @@ TEST(SizeBudget, HighestFittingQualityWithinEightEncodes) {
             ASSERT_LE(r.Quality, top);
             EXPECT_LE(r.Bytes.size(), budget);
             EXPECT_EQ(r.Bytes, std::vector<uint8_t>(LengthAt(r.Quality), static_cast<uint8_t>(r.Quality)));
-            if (r.Quality < top) EXPECT_GT(LengthAt(r.Quality + 1), budget) << "the next quality up would fit";
+            if (r.Quality < top) {
+                EXPECT_GT(LengthAt(r.Quality + 1), budget) << "the next quality up would fit";
+            }
         }
     }
 }
