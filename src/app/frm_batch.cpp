@@ -138,6 +138,7 @@ void TfrmBatch::Wire() {
     };
     connect(cboOutputFormat, &QComboBox::currentIndexChanged, this, sizeChanged);
     connect(tbQuality, &QSlider::valueChanged, this, sizeChanged);
+    connect(spinMaxKB, &QSpinBox::valueChanged, this, sizeChanged);
     connect(chkChangeColors, &QCheckBox::toggled, this, sizeChanged);
     for (QRadioButton* button : rbSize) connect(button, &QRadioButton::toggled, this, sizeChanged);
     for (QRadioButton* button : rbColors) connect(button, &QRadioButton::toggled, this, sizeChanged);
@@ -210,6 +211,7 @@ TSizePageValues TfrmBatch::ReadSizePage() const {
     TSizePageValues v;
     v.Format = cboOutputFormat->currentIndex();
     v.Quality = tbQuality->value();
+    v.MaxKB = spinMaxKB->value();
     for (int i = 0; i < 6; ++i)
         if (rbSize[i]->isChecked()) v.SizeChoice = i;
     v.Width = spinWidth->value();
@@ -228,6 +230,7 @@ void TfrmBatch::WriteSizePage(const TSizePageValues& v) {
     fillingPage_ = true;
     cboOutputFormat->setCurrentIndex(v.Format);
     tbQuality->setValue(v.Quality);
+    spinMaxKB->setValue(v.MaxKB);
     if (v.SizeChoice >= 0 && v.SizeChoice < 6) rbSize[v.SizeChoice]->setChecked(true);
     spinWidth->setValue(v.Width);
     spinHeight->setValue(v.Height);
@@ -247,7 +250,8 @@ void TfrmBatch::SetSizePageEnabling(const TSizePageEnabling& e) {
     for (QRadioButton* button : rbColors) button->setEnabled(e.ColorButtons);
     spinCustomColors->setEnabled(e.CustomColors);
     lblCustomColors->setEnabled(e.CustomColors);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblQuality, tbQuality, lblQualityPercent}) w->setEnabled(e.Quality);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblQuality, tbQuality, lblQualityPercent, lblMaxKB, spinMaxKB})
+        w->setEnabled(e.Quality);
     lblQualityPercent->setText(QStr(e.QualityText));
 }
 

@@ -99,6 +99,8 @@ public:
     QLabel* lblQuality = nullptr;
     QSlider* tbQuality = nullptr;
     QLabel* lblQualityPercent = nullptr;
+    QLabel* lblMaxKB = nullptr;
+    QSpinBox* spinMaxKB = nullptr;  // size budget of JPEG files; 0 shows "None"
     QRadioButton* rbSize[6] = {};  // rbSmall, rbMedium, rbLarge, rbHandheld, rbCustom, rbNoResize
     QLabel* lblWidth = nullptr;
     QLabel* lblHeight = nullptr;

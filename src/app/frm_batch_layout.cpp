@@ -28,6 +28,7 @@
 #include "app/preview_panel.h"
 #include "app/qt_text.h"
 #include "batch/img_settings.h"
+#include "batch/size_page.h"
 
 namespace luma {
 
@@ -209,11 +210,22 @@ void TfrmBatch::BuildStep2() {
     lblQuality->setBuddy(tbQuality);
     lblQualityPercent = NewLabel("1%", page);
     lblQualityPercent->setMinimumWidth(lblQualityPercent->fontMetrics().horizontalAdvance(QStr("100%")) + 4);
+    lblMaxKB = NewLabel("Max File &Size:", page);
+    spinMaxKB = new QSpinBox(page);
+    spinMaxKB->setRange(0, kMaxSizeBudgetKB);
+    spinMaxKB->setSuffix(QStr(" KB"));
+    spinMaxKB->setSpecialValueText(QStr("None"));
+    spinMaxKB->setAccessibleName(QStr("Max File Size"));
+    spinMaxKB->setToolTip(QStr("JPEG files are saved at the highest quality up to the slider's that fits this size "
+                               "(1 KB = 1024 bytes)"));
+    lblMaxKB->setBuddy(spinMaxKB);
     formatRow->addWidget(formatLabel, 0, 0);
-    formatRow->addWidget(cboOutputFormat, 0, 1, 1, 2);
+    formatRow->addWidget(cboOutputFormat, 0, 1, 1, 4);
     formatRow->addWidget(lblQuality, 1, 0);
     formatRow->addWidget(tbQuality, 1, 1);
     formatRow->addWidget(lblQualityPercent, 1, 2);
+    formatRow->addWidget(lblMaxKB, 1, 3);
+    formatRow->addWidget(spinMaxKB, 1, 4);
     formatRow->setColumnStretch(1, 1);
     layout->addLayout(formatRow);
 

@@ -1,5 +1,8 @@
 #include "batch/batch_plan.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <unordered_map>
 #include <system_error>
@@ -12,8 +15,18 @@ namespace luma {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The counter of the file at `offset`, held within the counter's range.
+int32_t CounterValue(int32_t firstIndex, size_t offset) {
+    const int64_t value = int64_t{std::max(firstIndex, 1)} + static_cast<int64_t>(std::min<size_t>(offset, INT32_MAX));
+    return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
+}
+
+}  // namespace
+
 std::vector<TPlannedFile> PlanFiles(const TImgSettings& s, const std::vector<std::string>& sources,
-                                    const TDate& today) {
+                                    const TDate& today, int32_t firstIndex) {
     const std::string destinationFolder = s.OutFolderSame ? std::string() : s.OutFolderName;
     std::vector<TPlannedFile> plan(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -25,7 +38,7 @@ std::vector<TPlannedFile> PlanFiles(const TImgSettings& s, const std::vector<std
         file.DestinationFolder =
             destinationFolder.empty() ? file.SourceFolder : AddTrailingSeparator(destinationFolder);
         file.Destination =
-            file.DestinationFolder + BuildOutputName(s, file.Name, static_cast<int32_t>(i + 1), today);
+            file.DestinationFolder + BuildOutputName(s, file.Name, CounterValue(firstIndex, i), today);
     }
     std::unordered_map<std::string, size_t> firstWriter;
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -41,7 +54,7 @@ TPlannedAction PlannedAction(const TImgSettings& s, const TPlannedFile& file) {
     if (!file.CollidesWith.empty()) return TPlannedAction::Collision;
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(file.Destination, ec));
-    if (NeedsProcessing(s)) {
+    if (NeedsProcessing(s, file.Destination)) {
         if (!exists || s.OutOverwrite == owOverwrite) return TPlannedAction::Convert;
         if (s.OutOverwrite == owOverwriteUnlessOriginal && !SameFile(file.Destination, file.Source)) {
             return TPlannedAction::Convert;

@@ -20,10 +20,11 @@ struct TPlannedFile {
     std::string CollidesWith;
 };
 
-// One entry per source (full paths, list order); the k-th file gets counter value k. Destinations
-// that an earlier file of the list already has are marked (CollidesWith).
+// One entry per source (full paths, list order); the k-th file gets counter value
+// firstIndex + k - 1. Destinations that an earlier file of the list already has are marked
+// (CollidesWith).
 std::vector<TPlannedFile> PlanFiles(const TImgSettings& s, const std::vector<std::string>& sources,
-                                    const TDate& today);
+                                    const TDate& today, int32_t firstIndex = 1);
 
 enum class TPlannedAction { Convert, Copy, Rename, Skip, Collision };
 

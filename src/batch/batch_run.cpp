@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "formats/jpeg_lib.h"
 #include "formats/metadata_policy.h"
 #include "formats/safe_output.h"
+#include "formats/size_budget.h"
 #include "util/paths.h"
 #include "util/user_prompt.h"
 
@@ -29,6 +31,10 @@ namespace fs = std::filesystem;
 bool NeedsProcessing(const TImgSettings& s) {
     return s.ImgFormat != ofSameAsOriginal || s.ImgResize != scNoResize || s.ImgColors != ccNoChange ||
            s.UseTextWatermark || s.UseImageWatermark || s.Metadata != mpKeep;
+}
+
+bool NeedsProcessing(const TImgSettings& s, const std::string& destination) {
+    return NeedsProcessing(s) || UsesSizeBudget(s, destination);
 }
 
 namespace {
@@ -119,6 +125,35 @@ struct TFileModes {
     bool streaming = true;
 };
 
+// Kilobytes for the log, with one decimal.
+std::string KiloBytes(size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024.0);
+    return text;
+}
+
+// The JPEG encoded in memory at the highest quality that fits the budget, then written. When even
+// quality 1 is too large nothing is written: a file over the budget left in place would be taken
+// as done by the next run ("Exists, skipping").
+void SaveWithinBudget(TImageComponent& work, const TImgSettings& s, const std::string& destination,
+                      TFileSink& sink) {
+    const size_t budget = static_cast<size_t>(s.ImgMaxKB) * 1024;
+    const TBudgetEncode encoded = EncodeWithinBudget(
+        [&work](int32_t quality) {
+            std::vector<uint8_t> bytes = EncodeJpeg(work, quality);
+            if (work.IO().Aborting) ThrowIOFailure("the file could not be written", work);
+            return bytes;
+        },
+        budget, s.ImgQuality);
+    if (!encoded.Fits) {
+        throw std::runtime_error("even JPEG quality 1 gives " + KiloBytes(encoded.SmallestSize) + ", over the budget of " +
+                                 std::to_string(s.ImgMaxKB) + " KB; choose a smaller size");
+    }
+    WriteFileReplacing(destination, encoded.Bytes);
+    sink.Log("  Quality " + std::to_string(encoded.Quality) + " fits the budget of " + std::to_string(s.ImgMaxKB) +
+             " KB (" + KiloBytes(encoded.Bytes.size()) + ")");
+}
+
 // The conversion of one file through the pipeline (the settings ask for pixel work).
 TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const TFileModes& modes,
                          TImageComponent& work, TImageComponent& watermark, TFileSink& sink,
@@ -181,8 +216,12 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const 
 
     sink.Report("Saving File: " + destination);
     progress.Begin(TFileStage::Save);
-    SaveInPresetFormat(work, s, destination);
-    if (work.IO().Aborting) ThrowIOFailure("the file could not be written", work);
+    if (UsesSizeBudget(s, destination)) {
+        SaveWithinBudget(work, s, destination, sink);
+    } else {
+        SaveInPresetFormat(work, s, destination);
+        if (work.IO().Aborting) ThrowIOFailure("the file could not be written", work);
+    }
     progress.Finish();
     return dataWarnings > 0 ? TFileOutcome::DamagedSource : TFileOutcome::Converted;
 }
@@ -198,14 +237,14 @@ TFileOutcome CopyOrRename(const TImgSettings& s, const TPlannedFile& file, TFile
     if (!sameFolder) {
         if (exists && s.OutOverwrite != owOverwrite) return TFileOutcome::Skipped;
         // The old destination goes only when a complete copy takes its place.
-        bool copied = true;
         try {
             CopyFileReplacing(source, destination);
-        } catch (const EFileStreamError&) {
-            copied = false;
+        } catch (const EFileStreamError& e) {
+            sink.Log(prefix + " Failed: " + e.what());
+            return TFileOutcome::Failed;
         }
-        sink.Log(copied ? prefix : prefix + " Failed");
-        return copied ? TFileOutcome::Copied : TFileOutcome::Failed;
+        sink.Log(prefix);
+        return TFileOutcome::Copied;
     }
     if (SameFile(destination, source)) {
         // Only the letter case of the name changes (or nothing at all).
@@ -260,7 +299,7 @@ TFileOutcome RunOneFile(const TImgSettings& s, const TPlannedFile& file, const T
         return TFileOutcome::Failed;
     }
     try {
-        if (NeedsProcessing(s)) return ConvertFile(s, file, modes, work, watermark, sink, stop);
+        if (NeedsProcessing(s, file.Destination)) return ConvertFile(s, file, modes, work, watermark, sink, stop);
         return CopyOrRename(s, file, sink);
     } catch (const TFileStopped&) {
         abandoned = true;
@@ -335,7 +374,7 @@ TBatchResult TBatchRun::Run(const TImgSettings& settings, const std::vector<std:
     result.Started = true;
 
     const TDate today = FixedDate ? *FixedDate : Today();
-    const std::vector<TPlannedFile> plan = PlanFiles(settings, sources, today);
+    const std::vector<TPlannedFile> plan = PlanFiles(settings, sources, today, FirstIndex);
     RemoveStaleTempFilesOf(plan);
     std::vector<TFileJob> jobs(plan.size());
     for (size_t i = 0; i < plan.size(); ++i) jobs[i].File = plan[i];

@@ -94,6 +94,9 @@ public:
     // Resize JPEG files as they decode, without holding the full-size picture (the same output
     // bytes; off: every file is loaded whole first).
     bool Streaming = true;
+    // The counter value of the first file's name suffix (the k-th file gets FirstIndex + k - 1), so
+    // that a list split into slices run one by one gives the names of a single run.
+    int32_t FirstIndex = 1;
     // Today's date for date suffixes; taken when the run starts unless set.
     std::unique_ptr<TDate> FixedDate;
 
@@ -121,6 +124,8 @@ private:
 
 // Whether the settings ask for anything beyond copying or renaming the file.
 bool NeedsProcessing(const TImgSettings& s);
+// The same for one file: a JPEG held to a size budget is encoded even when nothing else changes.
+bool NeedsProcessing(const TImgSettings& s, const std::string& destination);
 
 // The completion message the front end shows after a run that was not cancelled.
 inline constexpr const char* kCompletedCaption = "Completed";

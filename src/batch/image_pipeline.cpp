@@ -1,11 +1,14 @@
 #include "batch/image_pipeline.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "batch/fitted_size.h"
+#include "formats/byte_io.h"
 #include "formats/icc_profile.h"
 #include "formats/image_component.h"
+#include "formats/image_io.h"
 #include "formats/jpeg.h"
 #include "formats/metadata_policy.h"
 #include "imaging/orientation.h"
@@ -99,6 +102,18 @@ void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std
             break;
         default: image.SaveImageFile(destination); break;
     }
+}
+
+bool UsesSizeBudget(const TImgSettings& s, const std::string& destination) {
+    if (s.ImgMaxKB <= 0) return false;
+    return s.ImgFormat == ofJPEG || (s.ImgFormat == ofSameAsOriginal && SaveFileTypeOf(destination) == ftJPEG);
+}
+
+std::vector<uint8_t> EncodeJpeg(TImageComponent& image, int32_t quality) {
+    image.Params().JpegQuality = quality;
+    TMemoryOutput output;
+    image.IO().SaveToStream(ftJPEG, output);
+    return std::move(output.Bytes());
 }
 
 void RequestDraftScale(TImageComponent& image, const TImgSettings& s) {

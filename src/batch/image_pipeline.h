@@ -2,8 +2,10 @@
 // The pixel steps of converting one image with a preset, shared by the batch run and the
 // first-image preview: resize into the size box, colour depth, watermarks, save.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/img_settings.h"
 #include "batch/watermark.h"
@@ -46,6 +48,14 @@ void ApplyWatermarks(TImageComponent& image, TImageComponent& watermark, const T
 // Saves with the writer of the preset's format (the quality set for JPEG), carrying the metadata
 // the preset keeps.
 void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std::string& destination);
+
+// Whether the file written to `destination` is a JPEG held to the preset's size budget: a budget
+// is set and the output is a JPEG (the JPEG format, or "Same as Original" for a JPEG source).
+bool UsesSizeBudget(const TImgSettings& s, const std::string& destination);
+
+// The picture as a JPEG file in memory at `quality`; the component's I/O object reports a failure
+// (Aborting) as a save does.
+std::vector<uint8_t> EncodeJpeg(TImageComponent& image, int32_t quality);
 
 // Asks the JPEG reader for a reduced DCT scale that still covers the size box (draft mode).
 void RequestDraftScale(TImageComponent& image, const TImgSettings& s);

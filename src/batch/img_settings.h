@@ -49,6 +49,9 @@ struct TImgSettings {
     bool AutoOrient{};
     // What the output keeps of the source's metadata: TMetadataPolicy (formats/metadata_policy.h).
     int32_t Metadata{};
+    // Size budget of JPEG outputs in KiB (1024 bytes): the highest quality up to ImgQuality whose
+    // file fits is used. 0: no budget.
+    int32_t ImgMaxKB{};
 
     // Read limits of every source: the largest picture a file may claim, in megapixels, and the
     // most memory a load may commit (picture, alpha plane and the reader's own arrays), in MiB.

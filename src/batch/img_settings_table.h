@@ -52,7 +52,7 @@ constexpr TSettingsField TextField(std::string_view key, std::string TImgSetting
 
 // Every stored field, in the order the settings file holds them. `SectionName` is not among them: it
 // names the section rather than being stored in it.
-inline constexpr std::array<TSettingsField, 30> kSettingsFields = {{
+inline constexpr std::array<TSettingsField, 31> kSettingsFields = {{
     IntegerField("ImgFormat", &TImgSettings::ImgFormat, ofJPEG),
     IntegerField("ImgResize", &TImgSettings::ImgResize, scCustom),
     IntegerField("ImgWidth", &TImgSettings::ImgWidth, TPresetValue::Width),
@@ -81,8 +81,10 @@ inline constexpr std::array<TSettingsField, 30> kSettingsFields = {{
     FlagField("TextFontItalics", &TImgSettings::TextFontItalics, false),
     FlagField("TextFontUnderline", &TImgSettings::TextFontUnderline, false),
     IntegerField("TextFontColor", &TImgSettings::TextFontColor, 0),  // black
+    // Added after the others, so that the keys of older files keep their places.
     FlagField("AutoOrient", &TImgSettings::AutoOrient, true),
     IntegerField("Metadata", &TImgSettings::Metadata, 0),  // keep everything
+    IntegerField("ImgMaxKB", &TImgSettings::ImgMaxKB, 0),  // no size budget
 }};
 
 // The index of a key as spelt in the table, or the table's size when it holds no such key.

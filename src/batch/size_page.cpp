@@ -14,6 +14,7 @@ TSizePageValues ShowSizePage(const TImgSettings& s) {
     TSizePageValues v;
     v.Format = s.ImgFormat;
     v.Quality = std::clamp(s.ImgQuality, kMinQuality, kMaxQuality);
+    v.MaxKB = std::clamp(s.ImgMaxKB, 0, kMaxSizeBudgetKB);
     v.SizeChoice = s.ImgResize;
     v.Width = std::clamp(s.ImgWidth, kMinSizeSpin, kMaxSizeSpin);
     v.Height = std::clamp(s.ImgHeight, kMinSizeSpin, kMaxSizeSpin);
@@ -30,6 +31,7 @@ TSizePageValues ShowSizePage(const TImgSettings& s) {
 void StoreSizePage(const TSizePageValues& v, TImgSettings& s) {
     if (IsOutputFormat(v.Format)) s.ImgFormat = v.Format;
     s.ImgQuality = v.Quality;
+    s.ImgMaxKB = v.MaxKB;
     if (InRange(v.SizeChoice, scSmall, scNoResize)) s.ImgResize = v.SizeChoice;
     s.ImgWidth = v.Width;
     s.ImgHeight = v.Height;

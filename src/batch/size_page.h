@@ -13,6 +13,7 @@ namespace luma {
 // Ranges of the step-2 controls.
 inline constexpr int32_t kMinQuality = 1;
 inline constexpr int32_t kMaxQuality = 100;
+inline constexpr int32_t kMaxSizeBudgetKB = 1 << 20;  // 0 is "no budget"
 inline constexpr int32_t kMinSizeSpin = 1;
 inline constexpr int32_t kMaxSizeSpin = 20000;
 inline constexpr int32_t kMinCustomColors = 2;
@@ -22,6 +23,7 @@ inline constexpr int32_t kMaxCustomColors = 16700000;
 struct TSizePageValues {
     int32_t Format = ofJPEG;          // format list index (0..9)
     int32_t Quality = kMinQuality;    // quality slider
+    int32_t MaxKB = 0;                // "Max File Size" beside it (0: no budget)
     int32_t SizeChoice = scCustom;    // the selected size button (0..5)
     int32_t Width = kMinSizeSpin;     // "Max Width (pixels)"
     int32_t Height = kMinSizeSpin;    // "Max Height (pixels)"
@@ -51,7 +53,7 @@ struct TSizePageEnabling {
     bool OnlySmaller = false;   // "Make images smaller but not larger"
     bool ColorButtons = false;  // the six colour buttons
     bool CustomColors = false;  // the colour count and its label "colors"
-    bool Quality = false;       // "Output Quality:", the slider and its percentage label
+    bool Quality = false;       // "Output Quality:", the slider, its percentage label and the size budget
     std::string QualityText;    // the percentage label: the slider position followed by "%"
     bool operator==(const TSizePageEnabling&) const = default;
 };

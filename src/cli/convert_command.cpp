@@ -1,8 +1,8 @@
 // lumatrans-cli convert [options] FILE|FOLDER...   and   lumatrans-cli presets
 //
-// The batch run from a terminal: the log lines go to standard output exactly as the processing
-// page shows them, a progress bar to standard error when it is a terminal, and a closing line
-// counts what happened to the files.
+// The batch run from a terminal: the log lines of the processing page go to standard output (all
+// of them with -v, one per file by default, only the problems with -q), a progress bar to standard
+// error when it is a terminal, and a closing line there counts what happened to the files.
 
 #include <unistd.h>
 
@@ -25,6 +25,7 @@
 #include "cli/interruptible.h"
 #include "cli/publish.h"
 #include "cli/publish_report.h"
+#include "cli/terminal_batch_view.h"
 #include "ftp/profile_rules.h"
 #include "util/file_finder.h"
 #include "util/paths.h"
@@ -35,75 +36,6 @@ namespace luma::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Prints the run's page to the terminal.
-// Quiet, only the lines that report a problem are shown: a file that failed, a source with damaged
-// data, a missing watermark image.
-bool ReportsAProblem(const std::string& line) {
-    return line.find("Failed") != std::string::npos || line.starts_with("  Warning:") ||
-           line.find("NOT FOUND") != std::string::npos;
-}
-
-class TTerminalView final : public TBatchView {
-public:
-    TTerminalView(bool showProgress, bool quiet) : showProgress_(showProgress), quiet_(quiet) {}
-    ~TTerminalView() override { ClearBar(); }
-
-    void SetStepName(const std::string&) override {}
-    void SetProgressText(const std::string&) override {}
-    void AppendLog(const std::string& line) override {
-        if (quiet_) {
-            // A problem line is shown under the line that names its file.
-            if (!ReportsAProblem(line)) {
-                fileLine_ = line.starts_with("Loading Image: ") ? line : std::string();
-                return;
-            }
-            if (!fileLine_.empty()) Print(std::exchange(fileLine_, {}));
-        }
-        Print(line);
-    }
-    void Print(const std::string& line) {
-        ClearBar();
-        std::fputs(line.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        DrawBar();
-    }
-    void ClearLog() override {}
-    void SetOverall(int32_t position, int32_t maximum) override {
-        overall_ = position;
-        overallMax_ = maximum;
-        DrawBar();
-    }
-    void SetFileProgress(int32_t percent) override {
-        file_ = percent;
-        DrawBar();
-    }
-    void SetCancelEnabled(bool) override {}
-    void RunEnded(bool) override { ClearBar(); }
-
-private:
-    void DrawBar() {
-        if (!showProgress_ || overallMax_ <= 0) return;
-        constexpr int kWidth = 30;
-        const int filled = overall_ * kWidth / overallMax_;
-        std::fprintf(stderr, "\r[%s%s] %d/%d  file %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(kWidth - filled), '.').c_str(), overall_, overallMax_, file_);
-        std::fflush(stderr);
-        barShown_ = true;
-    }
-    void ClearBar() {
-        if (!barShown_) return;
-        std::fputs("\r\033[K", stderr);
-        barShown_ = false;
-    }
-
-    bool showProgress_;
-    bool quiet_;
-    std::string fileLine_;  // quiet: the file being converted, until a problem line shows it
-    bool barShown_ = false;
-    int32_t overall_ = 0, overallMax_ = 0, file_ = 0;
-};
 
 int Usage(const std::string& error) { return UsageError("convert", error); }
 
@@ -118,11 +50,22 @@ int RunConvert(const std::vector<std::string>& args) {
     if (!parsed.Error.empty()) return Usage(parsed.Error);
     const TConvertOptions& o = parsed.Options;
 
+    if (o.SavePreset && o.PresetIndex == 0) return Usage("--save-preset needs --preset NAME (the preset to store into)");
     TBatchSettings settings(SettingsFolder());
     settings.LoadSettings();
-    settings.CurrentPreset = o.PresetIndex;
-    TImgSettings& preset = *settings.Current();
+    TImgSettings neutral = NeutralSettings();
+    if (o.PresetIndex == 0) {
+        // The read limits of the settings file's [General] section hold for every run.
+        neutral.ReadMaxMegapixels = settings.Presets[0].ReadMaxMegapixels;
+        neutral.ReadMaxMemoryMiB = settings.Presets[0].ReadMaxMemoryMiB;
+    } else {
+        settings.CurrentPreset = o.PresetIndex;
+    }
+    TImgSettings& preset = o.PresetIndex == 0 ? neutral : *settings.Current();
     if (const std::string error = ApplyEdits(preset, parsed); !error.empty()) return Usage(error);
+    if (o.PresetIndex == 0 && !preset.OutFolderSame && preset.OutFolderName.empty()) {
+        return Usage("no destination: give -o DIR, or --same-folder to write beside each source");
+    }
     if (o.SavePreset) SavePreset(settings.IniPath, preset, settings.LastUsedFolder);
 
     // The profile is checked before converting, so that a mistyped name costs no run.
@@ -153,7 +96,7 @@ int RunConvert(const std::vector<std::string>& args) {
         return 0;
     }
     if (o.DryRun) {
-        for (const TPlannedFile& file : PlanFiles(preset, sources, Today())) {
+        for (const TPlannedFile& file : PlanFiles(preset, sources, Today(), o.FirstIndex)) {
             std::printf("%s -> %s (%s)\n", file.Source.c_str(), file.Destination.c_str(),
                         ActionName(PlannedAction(preset, file)));
         }
@@ -169,31 +112,23 @@ int RunConvert(const std::vector<std::string>& args) {
     TTerminalPrompt prompt(std::cin, std::cerr, false);
     if (!preset.OutFolderSame && !EnsureFolder(preset.OutFolderName, prompt)) return 1;
 
-    TTerminalView view(!o.Quiet && isatty(STDERR_FILENO), o.Quiet);
+    const TVerbosity verbosity = o.Quiet ? TVerbosity::Quiet : o.Verbose ? TVerbosity::Verbose : TVerbosity::Normal;
+    TTerminalBatchView view(stdout, stderr, !o.Quiet && isatty(STDERR_FILENO), verbosity);
     TBatchRun run(view);
     run.Jobs = o.Jobs;
     run.Draft = o.Draft;
+    run.FirstIndex = o.FirstIndex;
     TBatchResult result;
     const int interrupts = RunInterruptible([&](std::stop_token stop) { result = run.Run(preset, sources, stop); },
                                             [&] { run.CancelRequested = true; });
     if (!result.Started) return 1;
 
-    int counts[7] = {};
-    for (TFileOutcome outcome : result.Outcomes) ++counts[static_cast<int>(outcome)];
-    std::fprintf(stderr, "%d converted, %d copied, %d renamed, %d skipped, %d failed",
-                 counts[static_cast<int>(TFileOutcome::Converted)], counts[static_cast<int>(TFileOutcome::Copied)],
-                 counts[static_cast<int>(TFileOutcome::Renamed)], counts[static_cast<int>(TFileOutcome::Skipped)],
-                 counts[static_cast<int>(TFileOutcome::Failed)]);
-    if (counts[static_cast<int>(TFileOutcome::DamagedSource)] > 0) {
-        std::fprintf(stderr, ", %d from damaged data", counts[static_cast<int>(TFileOutcome::DamagedSource)]);
-    }
-    if (counts[static_cast<int>(TFileOutcome::NotReached)] > 0) {
-        std::fprintf(stderr, ", %d not reached", counts[static_cast<int>(TFileOutcome::NotReached)]);
-    }
-    std::fputc('\n', stderr);
+    view.PrintSummary(result.Outcomes);
+    const auto failed = [](TFileOutcome outcome) {
+        return outcome == TFileOutcome::Failed || outcome == TFileOutcome::DamagedSource;
+    };
     if (interrupts > 0) return 130;
-    const int status =
-        counts[static_cast<int>(TFileOutcome::Failed)] + counts[static_cast<int>(TFileOutcome::DamagedSource)] > 0 ? 1 : 0;
+    const int status = std::any_of(result.Outcomes.begin(), result.Outcomes.end(), failed) ? 1 : 0;
     if (!upload) return status;
 
     const std::vector<std::string> written = WrittenFiles(result);

@@ -1,5 +1,6 @@
 #include "cli/convert_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -14,35 +15,46 @@
 namespace luma::cli {
 
 const char* const kConvertUsage =
-    "Usage: lumatrans-cli convert [options] FILE|FOLDER...\n"
+    "Usage: lumatrans-cli convert [options] -o DIR|--same-folder FILE|FOLDER...\n"
     "\n"
-    "Converts image files (BMP, JPEG, GIF, PCX, PNG, TIFF) with one of the five presets, the\n"
-    "options overriding single settings. Folders contribute every image file they hold.\n"
+    "Converts image files (BMP, JPEG, GIF, PCX, PNG, TIFF). Folders contribute every image\n"
+    "file they hold.\n"
+    "\n"
+    "Without --preset nothing is changed that the options do not ask for: names, size, format\n"
+    "and colours are kept and no watermark is drawn, so a run with only -o copies the files.\n"
+    "The destination is then required: -o DIR, or --same-folder to write beside each source.\n"
+    "With --preset the preset's stored settings are the start (its size, format, names and\n"
+    "folder; see `lumatrans-cli presets`) and the options override single settings.\n"
     "\n"
     "Sources and run:\n"
     "  -r, --recursive          also take the images in sub-folders of FOLDER arguments\n"
-    "  --preset NAME            Website, Auction, Email, CD or Custom (default Custom), read from\n"
-    "                           the settings file (built-in defaults when it has none)\n"
-    "  --save-preset            store the resulting settings back into the preset\n"
+    "  --preset NAME            start from the preset Website, Auction, Email, CD or Custom (any\n"
+    "                           letter case), read from the settings file\n"
+    "  --save-preset            store the resulting settings back into that preset\n"
     "  --summary                print the confirmation summary and exit\n"
     "  --dry-run                print each source, its destination and the action; touch nothing\n"
-    "  --jobs N                 convert N files at once (default 1). Each file then gets its own\n"
-    "                           image component, so writer parameters come from that file alone;\n"
-    "                           in the sequential run they carry over from the previous file.\n"
-    "                           Names, the log and the output list keep the list order.\n"
+    "  -j, --jobs N             convert N files at once (default 1). Each file is then written\n"
+    "                           with the writer settings read from it alone; one at a time, such\n"
+    "                           settings carry over from the previous file. Names, the printed\n"
+    "                           lines and the list of outputs keep the list order.\n"
     "  --draft                  faster: let JPEG decode at a reduced scale that still covers the\n"
     "                           size box before resampling (changes pixels; off by default)\n"
-    "  -q, --quiet              no progress bar and no per-file lines: only the files that failed\n"
-    "                           or came from damaged data, and the closing summary\n"
+    "  -q, --quiet              print only the files that failed or came from damaged data, and\n"
+    "                           the closing summary; no progress bar\n"
+    "  -v, --verbose            print every step of every file (by default one line per file)\n"
     "  --upload PROFILE         afterwards send the files the run wrote (converted, copied or\n"
     "                           renamed; not skipped or failed ones) to the FTP server of that\n"
     "                           stored profile, as `lumatrans-cli upload` does\n"
     "\n"
     "Settings:\n"
-    "  --format F               bmp, jpg, gif, pcx, png, tif, webp, avif, jxl or same (the\n"
-    "                           source's own; a HEIC source converted that way becomes jpg)\n"
+    "  --format F               bmp, jpg, gif, pcx, png, tif, webp, avif, jxl or same (each\n"
+    "                           file's own; a HEIC source that is changed becomes jpg)\n"
     "  --quality N              JPEG, WebP, AVIF and JPEG XL quality 1..100 (100: WebP, AVIF\n"
-    "                           and JPEG XL lossless)\n"
+    "                           and JPEG XL lossless); the highest --max-kb may use\n"
+    "  --max-kb N               JPEG files: the highest quality whose file fits N kilobytes\n"
+    "                           (1 KB = 1024 bytes), found in at most 8 trial encodings and\n"
+    "                           printed with the file; a file that does not fit even at quality 1\n"
+    "                           fails and is not written. 0: no budget\n"
     "  --size S                 small, medium, large, handheld, none or WxH (custom size)\n"
     "  --keep-proportions, --stretch\n"
     "  --never-enlarge, --allow-enlarge\n"
@@ -51,9 +63,14 @@ const char* const kConvertUsage =
     "  --metadata M             keep, no-location (no GPS data or place names) or none\n"
     "  --colors C               none, 24, 256, 16, bw-ordered, bw-threshold or a colour count\n"
     "  --rename STEM, --no-rename\n"
+    "                           name the files STEM plus a counter suffix, or keep their names\n"
     "  --suffix K               1digit, 2digit, 3digit, letters, ddmmyy, mmddyy, ddmm or mmdd\n"
+    "  --first-index N          start the suffix counter at N (default 1): a list split into\n"
+    "                           slices, each run with the index of its first file, gets the\n"
+    "                           names of one run\n"
     "  --case C                 keep, lower or upper\n"
-    "  -o, --output DIR, --same-folder\n"
+    "  -o, --output DIR         write into DIR (created when missing)\n"
+    "  --same-folder            write beside each source\n"
     "  --existing P             skip, overwrite or overwrite-unless-original\n"
     "  --text TEXT, --no-text   text watermark\n"
     "  --font NAME, --font-size N, --bold, --italic, --underline, --text-color RRGGBB\n"
@@ -65,17 +82,21 @@ const char* const kConvertUsage =
     "                           k, M or G multiplies by a thousand, a million or a billion; taken\n"
     "                           in whole megapixels (default 1G, or ReadMaxMegapixels of the\n"
     "                           settings file's [General] section)\n"
-    "  --max-memory N           refuse sources whose load would commit more than N bytes for the\n"
-    "                           picture and the reader's arrays; a suffix K, M or G multiplies by\n"
-    "                           1024, 1024^2 or 1024^3; taken in whole MiB (default 3G, or\n"
-    "                           ReadMaxMemoryMiB of [General]). Neither is kept by --save-preset.\n"
+    "  --max-memory N           refuse sources whose reading would take more than N bytes of\n"
+    "                           memory (the picture and the decoder's own); a suffix K, M or G\n"
+    "                           multiplies by 1024, 1024^2 or 1024^3; taken in whole MiB\n"
+    "                           (default 3G, or ReadMaxMemoryMiB of [General]). Neither is kept\n"
+    "                           by --save-preset.\n"
+    "\n"
+    "Output: the lines about the files on standard output; the progress bar (on a terminal)\n"
+    "and the closing summary on standard error.\n"
     "\n"
     "Exit status: 0 every file succeeded (and arrived on the server with --upload), 1 a file\n"
     "failed to convert or to arrive, or the upload could not start, 2 usage error, 130\n"
     "interrupted (nothing is uploaded after an interrupted conversion).\n"
-    "Ctrl-C acts as \"Cancel Processing\": the file in progress is finished. A second Ctrl-C\n"
-    "stops at once: the file in progress is abandoned and nothing is written for it. During\n"
-    "the upload Ctrl-C aborts the file being sent and ends the upload.\n";
+    "Ctrl-C stops after the file being converted, which is finished first. A second Ctrl-C\n"
+    "stops at once: that file is abandoned and nothing is written for it. During the upload\n"
+    "Ctrl-C aborts the file being sent and ends the upload.\n";
 
 namespace {
 
@@ -121,6 +142,7 @@ using TFieldParse = TFieldValue (*)(const std::string&);
 
 TFieldValue FormatValue(const std::string& v) { return Choice(v == "jpeg" ? "jpg" : v == "tiff" ? "tif" : v, kFormats); }
 TFieldValue QualityValue(const std::string& v) { return Number(v, 1, 100); }
+TFieldValue MaxKiloBytesValue(const std::string& v) { return Number(v, 0, 1 << 20); }
 TFieldValue FlagValue(const std::string& v) { return v == "1"; }
 TFieldValue TextValue(const std::string& v) { return v; }
 TFieldValue FontSizeValue(const std::string& v) { return Number(v, 1, 1000); }
@@ -157,6 +179,7 @@ struct TFieldOption {
 constexpr TFieldOption kFieldOptions[] = {
     {"--format", Field("ImgFormat"), FormatValue, nullptr},
     {"--quality", Field("ImgQuality"), QualityValue, nullptr},
+    {"--max-kb", Field("ImgMaxKB"), MaxKiloBytesValue, nullptr},
     {"--keep-proportions", Field("ImgAspect"), FlagValue, "1"},
     {"--stretch", Field("ImgAspect"), FlagValue, "0"},
     {"--never-enlarge", Field("ImgOnlySmaller"), FlagValue, "1"},
@@ -297,7 +320,27 @@ const Option* FindOption(const Option (&options)[N], const std::string& name) {
     return nullptr;
 }
 
+// Equal but for the letter case of A..Z.
+bool SameLetters(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 }  // namespace
+
+TImgSettings NeutralSettings() {
+    TImgSettings s;
+    s.ImgFormat = ofSameAsOriginal;
+    s.ImgResize = scNoResize;
+    s.ImgColors = ccNoChange;
+    s.OutRename = false;
+    s.OutFolderSame = false;
+    s.OutFolderName.clear();
+    s.UseTextWatermark = false;
+    s.UseImageWatermark = false;
+    s.ImgMaxKB = 0;
+    return s;
+}
 
 TParsedConvert ParseConvertArgs(const std::vector<std::string>& args) {
     TParsedConvert parsed;
@@ -332,13 +375,24 @@ TParsedConvert ParseConvertArgs(const std::vector<std::string>& args) {
             o.Draft = true;
         } else if (a == "-q" || a == "--quiet") {
             o.Quiet = true;
+        } else if (a == "-v" || a == "--verbose") {
+            o.Verbose = true;
+        } else if (a == "--first-index") {
+            const std::string* v = value();
+            if (!v) return parsed;
+            try {
+                o.FirstIndex = Number(*v, 1, 1'000'000'000);
+            } catch (const TBadValue& bad) {
+                parsed.Error = "bad value '" + *v + "' for --first-index (" + bad.what() + ")";
+                return parsed;
+            }
         } else if (a == "--jobs" || a == "-j") {
             const std::string* v = value();
             if (!v) return parsed;
             try {
                 o.Jobs = Number(*v, 1, 64);
-            } catch (const std::invalid_argument&) {
-                parsed.Error = "bad --jobs value '" + *v + "'";
+            } catch (const TBadValue& bad) {
+                parsed.Error = "bad value '" + *v + "' for " + a + " (" + bad.what() + ")";
                 return parsed;
             }
         } else if (a == "--upload") {
@@ -354,10 +408,10 @@ TParsedConvert ParseConvertArgs(const std::vector<std::string>& args) {
             if (!v) return parsed;
             o.PresetIndex = 0;
             for (int p = 0; p < kPresetCount; ++p) {
-                if (*v == kPresets[static_cast<size_t>(p)].SectionName) o.PresetIndex = p + 1;
+                if (SameLetters(*v, kPresets[static_cast<size_t>(p)].SectionName)) o.PresetIndex = p + 1;
             }
             if (o.PresetIndex == 0) {
-                parsed.Error = "unknown preset '" + *v + "'";
+                parsed.Error = "bad value '" + *v + "' for --preset (one of Website, Auction, Email, CD, Custom)";
                 return parsed;
             }
         } else {

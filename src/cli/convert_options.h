@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options of `convert` that override single fields of a preset.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 namespace luma::cli {
 
 struct TConvertOptions {
-    int PresetIndex = 5;  // 1..5, "Custom" unless chosen
+    int PresetIndex = 0;  // 1..5; 0: no preset, the neutral settings
     std::vector<std::string> Inputs;
     bool Recursive = false;
     bool SavePreset = false;
@@ -18,7 +19,9 @@ struct TConvertOptions {
     bool DryRun = false;
     bool Draft = false;
     bool Quiet = false;
+    bool Verbose = false;
     int Jobs = 1;
+    int32_t FirstIndex = 1;  // counter value of the first file's name suffix
     std::string UploadProfile;  // non-empty: publish the written files with this profile
 };
 
@@ -39,6 +42,10 @@ struct TParsedConvert {
     std::string Error;  // non-empty: usage error
     bool Help = false;
 };
+
+// The settings of a run without a preset: names, size, format and colours kept, no watermark, no
+// destination yet (the command line must give one), JPEG quality and read limits as a new record's.
+TImgSettings NeutralSettings();
 
 TParsedConvert ParseConvertArgs(const std::vector<std::string>& args);
 

@@ -33,7 +33,7 @@ bool CollectSources(const char* command, const std::vector<std::string>& inputs,
                 return false;
             }
             if (!IsAcceptedImageFile(input)) {
-                std::fprintf(stderr, "lumatrans-cli %s: skipping '%s': not a BMP, JPEG, GIF, PCX, PNG or TIFF file\n",
+                std::fprintf(stderr, "lumatrans-cli %s: skipping '%s': not a BMP, JPEG, GIF, PCX, PNG, TIFF, WebP, AVIF, HEIC or JPEG XL file\n",
                              command, input.c_str());
             }
             list.AddFile(absolute);

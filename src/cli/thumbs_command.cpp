@@ -2,7 +2,8 @@
 //
 // The thumbnail page generator from a terminal: the settings of the user's thumbnail.dat (the
 // defaults when there is none), single settings overridden by options, the created files listed on
-// standard output, progress and problems on standard error.
+// standard output (with -v also each step; with -q nothing), progress, problems and the closing
+// line on standard error.
 
 #include <unistd.h>
 
@@ -49,7 +50,9 @@ const char* const kThumbsUsage =
     "  -r, --recursive          also take the images in sub-folders of FOLDER arguments\n"
     "  --save                   store the resulting settings back (also without FILE arguments)\n"
     "  -y, --yes                create a missing output folder without asking\n"
-    "  -q, --quiet              no progress line\n"
+    "  -q, --quiet              print only problems and the closing line: no progress line and\n"
+    "                           no list of the files created\n"
+    "  -v, --verbose            also print each step (which image, which page) as a line\n"
     "  --upload PROFILE         afterwards send every file the run created (pages, thumbnails,\n"
     "                           images) to the FTP server of that stored profile, as\n"
     "                           `lumatrans-cli upload` does\n"
@@ -154,6 +157,7 @@ struct TThumbOptions {
     bool Save = false;
     bool Yes = false;
     bool Quiet = false;
+    bool Verbose = false;
     bool Help = false;
     std::string UploadProfile;
     std::string Error;
@@ -245,6 +249,10 @@ TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
             o.Quiet = true;
             continue;
         }
+        if (arg == "-v" || arg == "--verbose") {
+            o.Verbose = true;
+            continue;
+        }
         std::string name = arg;
         std::optional<std::string> value;
         if (const size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
@@ -298,10 +306,11 @@ TThumbOptions ParseThumbsArgs(const std::vector<std::string>& args) {
 
 int Usage(const std::string& error) { return UsageError("thumbs", error); }
 
-// The progress step on a terminal: one overwritten status line when standard error is a terminal.
+// The progress step on a terminal: one overwritten status line when standard error is a terminal;
+// verbose, each status also as a line on standard output.
 class TTerminalThumbView final : public TThumbView {
 public:
-    explicit TTerminalThumbView(bool showProgress) : showProgress_(showProgress) {}
+    TTerminalThumbView(bool showProgress, bool verbose) : showProgress_(showProgress), verbose_(verbose) {}
     ~TTerminalThumbView() override { ClearLine(); }
 
     void SetStatus(const std::string& text) override {
@@ -311,6 +320,11 @@ public:
             return;
         }
         status_ = text;
+        if (verbose_ && !text.empty()) {
+            ClearLine();
+            std::fprintf(stdout, "%s\n", text.c_str());
+            std::fflush(stdout);
+        }
         Draw();
     }
     void SetProgressRange(int32_t, int32_t maximum) override { maximum_ = maximum; }
@@ -340,6 +354,7 @@ private:
     }
 
     bool showProgress_;
+    bool verbose_;
     bool shown_ = false;
     std::string status_;
     int32_t position_ = 0, maximum_ = 0;
@@ -407,7 +422,7 @@ int RunThumbs(const std::vector<std::string>& args) {
     TThumbsPrompt prompt(isatty(STDIN_FILENO) != 0, o.Yes);
     if (CheckOutputFolder(settings.OutputFolder, prompt) != TOutputFolderCheck::Ready) return 1;
 
-    TTerminalThumbView view(!o.Quiet && isatty(STDERR_FILENO));
+    TTerminalThumbView view(!o.Quiet && isatty(STDERR_FILENO), o.Verbose && !o.Quiet);
     TThumbGenerator generator(view, prompt);
     TThumbResult result;
     const int interrupts = RunInterruptible(
@@ -415,8 +430,10 @@ int RunThumbs(const std::vector<std::string>& args) {
         [&] { generator.StopRequested = true; });
     if (!result.FirstPage.empty()) ShellOpen(result.FirstPage, prompt, generator.Launcher);
 
-    for (const std::string& file : result.CreatedFiles) std::printf("%s\n", file.c_str());
-    std::fflush(stdout);
+    if (!o.Quiet) {
+        for (const std::string& file : result.CreatedFiles) std::printf("%s\n", file.c_str());
+        std::fflush(stdout);
+    }
     if (interrupts > 0 || result.Stopped) return 130;
     const int status = result.Problems > 0 ? 1 : 0;
     if (o.UploadProfile.empty()) return status;

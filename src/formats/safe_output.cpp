@@ -38,18 +38,30 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
     return data;
 }
 
-void ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& data) {
-    data.clear();
-    // Non-blocking: opening a FIFO would otherwise wait for a writer for ever. Only regular files
-    // are read (a FIFO, device or socket never ends or is no picture).
+namespace {
+
+// Opens a file for reading, refusing anything but a regular file; `st` receives its status.
+// Non-blocking: opening a FIFO would otherwise wait for a writer for ever (a FIFO, device or socket
+// never ends or is no picture). On a regular file the flag changes nothing.
+int OpenRegularFile(const std::string& fileName, struct stat& st) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw EFileStreamError(ErrorText("Cannot open file", fileName, errno));
     TFdCloser closer{fd};
-    struct stat st {};
     if (::fstat(fd, &st) != 0) throw EFileStreamError(ErrorText("Cannot open file", fileName, errno));
     if (S_ISDIR(st.st_mode)) throw EFileStreamError(ErrorText("Cannot open file", fileName, EISDIR));
     if (!S_ISREG(st.st_mode))
         throw EFileStreamError("Cannot open file \"" + fileName + "\". It is not a regular file");
+    closer.fd = -1;
+    return fd;
+}
+
+}  // namespace
+
+void ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& data) {
+    data.clear();
+    struct stat st {};
+    const int fd = OpenRegularFile(fileName, st);
+    TFdCloser closer{fd};
 
     // Straight into the buffer: the size the file has now plus room to see its end (it may grow
     // while it is read).
@@ -183,8 +195,8 @@ void TSafeFileOutput::Discard() {
 }
 
 void CopyFileReplacing(const std::string& source, const std::string& destination) {
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFileStreamError(ErrorText("Cannot open file", source, errno));
+    struct stat st {};
+    const int fd = OpenRegularFile(source, st);
     TFdCloser closer{fd};
     TSafeFileOutput out(destination);
     std::vector<uint8_t> chunk(1 << 20);
@@ -199,6 +211,13 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
             throw EFileStreamError(ErrorText("Cannot write file", destination, errno ? errno : EIO));
     }
     if (!out.Commit()) throw EFileStreamError(ErrorText("Cannot write file", destination, EIO));
+}
+
+void WriteFileReplacing(const std::string& destination, std::span<const uint8_t> bytes) {
+    TSafeFileOutput out(destination);
+    errno = 0;
+    if (!out.Write(bytes) || !out.Commit())
+        throw EFileStreamError(ErrorText("Cannot write file", destination, errno ? errno : EIO));
 }
 
 int RemoveStaleTempFiles(const std::string& folder, std::chrono::seconds maxAge) {

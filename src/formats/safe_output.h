@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ private:
 // is replaced only by a complete copy, and a failed copy leaves neither a partial file nor a
 // missing old one. Throws EFileStreamError.
 void CopyFileReplacing(const std::string& source, const std::string& destination);
+
+// Writes `bytes` as the whole of `destination` the same way (an output encoded in memory first).
+// Throws EFileStreamError.
+void WriteFileReplacing(const std::string& destination, std::span<const uint8_t> bytes);
 
 // Removes our temporary files (kTempFilePrefix ... ".part") older than maxAge from folder, left
 // there by a run that was killed during a save; returns how many went.

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include "modal.h"
 #include "recording_chooser.h"
 #include "screenshot.h"
+#include "util/ini_file.h"
 #include "util/paths.h"
 #include "util/recording_prompt.h"
 
@@ -283,6 +285,37 @@ private Q_SLOTS:
         QTest::mouseClick(w->btnFinish, Qt::LeftButton);
         QCOMPARE(w->pages->currentIndex(), 0);
         QCOMPARE(w->btnFinish->text(), QStr("Convert Now"));
+    }
+
+    // The size budget beside the quality slider: usable for JPEG only, kept with the preset.
+    void sizeBudgetIsStoredWithThePreset() {
+        {
+            auto w = NewWindow();
+            w->AddFiles(MakeImages(1, ".bmp"));
+            QTest::mouseClick(w->btnEditPreset[1], Qt::LeftButton);
+            QCOMPARE(w->pages->currentIndex(), 1);
+            QVERIFY(w->spinMaxKB->isEnabled());
+            QCOMPARE(w->spinMaxKB->text(), QStr("None"));
+            w->spinMaxKB->setValue(250);
+            w->cboOutputFormat->setCurrentIndex(ofPNG);
+            QVERIFY(!w->spinMaxKB->isEnabled());
+            QVERIFY(!w->lblMaxKB->isEnabled());
+            w->cboOutputFormat->setCurrentIndex(ofJPEG);
+            QVERIFY(w->spinMaxKB->isEnabled());
+            test::SaveScreenshots(*w, QStr("step2-size-budget"));
+            QTest::mouseClick(w->btnNext, Qt::LeftButton);
+            QCOMPARE(w->Settings().Presets[1].ImgMaxKB, 250);
+            w->close();
+        }
+        TIniFile ini;
+        QVERIFY(ini.Load((root_ / "settings" / "TsLumatra.ini").string()));
+        QCOMPARE(ini.Read("Auction", "ImgMaxKB").value_or("(missing)"), std::string("250"));
+        QCOMPARE(ini.Read("Website", "ImgMaxKB").value_or("(missing)"), std::string("0"));
+        auto again = NewWindow();
+        again->AddFiles(MakeImages(1, ".bmp"));
+        QTest::mouseClick(again->btnEditPreset[1], Qt::LeftButton);
+        QCOMPARE(again->spinMaxKB->value(), 250);
+        QCOMPARE(again->spinMaxKB->text(), QStr("250 KB"));
     }
 
     void thumbnailWizardPublishesOverItself() {

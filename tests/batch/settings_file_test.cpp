@@ -103,6 +103,7 @@ TEST_F(SettingsFileTest, FlagsAndTextsReadBackByTheirRules) {
     EXPECT_EQ(web.WatermarkText, "");
     EXPECT_EQ(web.ImgQuality, 80);
     EXPECT_TRUE(web.AutoOrient) << "a file from before the key turns photos upright";
+    EXPECT_EQ(web.ImgMaxKB, 0) << "a file from before the size budget has none";
 }
 
 TEST_F(SettingsFileTest, SaveWritesGeneralThenFivePresetsOfEveryTableKeyInOrder) {
@@ -134,7 +135,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherLinesAndAddsTheMissingKeysInTableOrder) {
               "ImgOnlySmaller=1\nImgAspect=1\nOutFileName=filename\nOutSuffix=1\nOutCase=0\nOutRename=1\n"
               "OutFolderSame=0\nOutFolderName=\nOutOverwrite=0\nUseTextWatermark=0\nUseImageWatermark=0\n"
               "WatermarkText=\nWatermarkImage=\nTextPosition=4\nImagePosition=6\nTextFontName=Tahoma\n"
-              "TextFontSize=10\nTextFontBold=0\nTextFontItalics=0\nTextFontUnderline=0\nTextFontColor=0\nAutoOrient=1\nMetadata=0\n"
+              "TextFontSize=10\nTextFontBold=0\nTextFontItalics=0\nTextFontUnderline=0\nTextFontColor=0\nAutoOrient=1\nMetadata=0\nImgMaxKB=0\n"
               "\n[Tail]\nB=2\n");
     EXPECT_EQ(email.OutFolderName, "/last/used") << "an empty folder is filled in memory only";
 }

@@ -13,6 +13,7 @@ TImgSettings Record(int32_t format, int32_t resize, int32_t colors) {
     s.ImgWidth = 123;
     s.ImgHeight = 45;
     s.ImgQuality = 67;
+    s.ImgMaxKB = 250;
     s.ImgCustomColors = 500;
     s.ImgAspect = false;
     s.ImgOnlySmaller = true;
@@ -30,7 +31,7 @@ TEST(SizePageTest, ShowThenStoreLeavesEveryRecordAsItWas) {
     for (const TImgSettings& original : records) {
         SCOPED_TRACE(::testing::Message() << "format " << original.ImgFormat << " colours " << original.ImgColors);
         TImgSettings s = original;
-        s.ImgQuality = s.ImgWidth = s.ImgHeight = s.ImgCustomColors = 0;
+        s.ImgQuality = s.ImgWidth = s.ImgHeight = s.ImgCustomColors = s.ImgMaxKB = 0;
         s.ImgFormat = s.ImgResize = s.ImgColors = 3;
         s.AutoOrient = true;
         StoreSizePage(ShowSizePage(original), s);
@@ -38,6 +39,7 @@ TEST(SizePageTest, ShowThenStoreLeavesEveryRecordAsItWas) {
         EXPECT_EQ(s.ImgResize, original.ImgResize);
         EXPECT_EQ(s.ImgColors, original.ImgColors);
         EXPECT_EQ(s.ImgQuality, 67);
+        EXPECT_EQ(s.ImgMaxKB, 250) << "the size budget is kept like the quality";
         EXPECT_EQ(s.ImgWidth, 123);
         EXPECT_EQ(s.ImgHeight, 45);
         EXPECT_EQ(s.ImgAspect, false);
@@ -51,6 +53,7 @@ TEST(SizePageTest, ShowMapsColoursAndBringsValuesIntoTheControlRanges) {
     s.ImgWidth = 0;
     s.ImgHeight = 99999;
     s.ImgQuality = 250;
+    s.ImgMaxKB = -5;
     s.ImgCustomColors = 1;
     const TSizePageValues v = ShowSizePage(s);
     EXPECT_FALSE(v.ChangeColors);
@@ -58,6 +61,7 @@ TEST(SizePageTest, ShowMapsColoursAndBringsValuesIntoTheControlRanges) {
     EXPECT_EQ(v.Width, kMinSizeSpin);
     EXPECT_EQ(v.Height, kMaxSizeSpin);
     EXPECT_EQ(v.Quality, kMaxQuality);
+    EXPECT_EQ(v.MaxKB, 0);
     EXPECT_EQ(v.CustomColors, kMinCustomColors);
 
     s.ImgColors = cc16;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/settings_file.h"
@@ -57,8 +58,8 @@ TEST_F(CliConvert, EveryInputFormatToEveryWritableOne) {
                                          dir_ / "config");
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("6 converted, 0 copied, 0 renamed, 0 skipped, 0 failed"), std::string::npos) << r.out;
-        for (int i = 1; i <= 6; ++i) {
-            const fs::path file = out / ("filename_0" + std::to_string(i) + "." + format);
+        for (const char* stem : {"rgb24", "hopper", "all-blues", "CGA_RGBI", "basn2c08", "8bit.s"}) {
+            const fs::path file = out / (std::string(stem) + "." + format);
             const std::string size = PeerSize(file);
             ASSERT_FALSE(size.empty()) << file << " is not readable by the peer decoder";
             const int w = std::atoi(size.c_str());
@@ -92,7 +93,7 @@ TEST_F(CliConvert, ADamagedSourceIsConvertedWithAWarningAndCountsAsAFailure) {
     EXPECT_NE(r.out.find("0 converted, 0 copied, 0 renamed, 0 skipped, 0 failed, 1 from damaged data"),
               std::string::npos)
         << r.out;
-    EXPECT_FALSE(PeerSize(dir_ / "out" / "filename_01.png").empty());
+    EXPECT_FALSE(PeerSize(dir_ / "out" / "cut.png").empty());
 }
 
 // Only regular files are read: a pipe named like a picture never hangs the run. A watermark image
@@ -105,10 +106,15 @@ TEST_F(CliConvert, PipesAreRefusedAndAMissingWatermarkIsAUsageError) {
                                          dir_ / "config");
     EXPECT_EQ(named.status, 2) << named.out;
     EXPECT_NE(named.out.find("is not a regular file"), std::string::npos) << named.out;
-    const TConvertRun found = RunConvert("-q --output " + Q(dir_ / "out") + " " + Q(dir_ / "mixed"), dir_ / "config");
-    EXPECT_EQ(found.status, 1) << found.out;
-    EXPECT_NE(found.out.find("It is not a regular file"), std::string::npos) << found.out;
-    EXPECT_NE(found.out.find("1 converted, 0 copied, 0 renamed, 0 skipped, 1 failed"), std::string::npos) << found.out;
+    // Found in a folder, it fails whether the files are converted or only copied.
+    for (const auto& [options, summary] : {std::pair{"", "0 converted, 1 copied"}, std::pair{"--format png ", "1 converted, 0 copied"}}) {
+        SCOPED_TRACE(options);
+        const TConvertRun found = RunConvert(std::string("-q ") + options + "--output " + Q(dir_ / "out") + " " + Q(dir_ / "mixed"),
+                                             dir_ / "config");
+        EXPECT_EQ(found.status, 1) << found.out;
+        EXPECT_NE(found.out.find("It is not a regular file"), std::string::npos) << found.out;
+        EXPECT_NE(found.out.find(std::string(summary) + ", 0 renamed, 0 skipped, 1 failed"), std::string::npos) << found.out;
+    }
 
     const TConvertRun noImage = RunConvert("--image " + Q(dir_ / "logo.png") + " --output " + Q(dir_ / "out2") + " " +
                                                Q(dir_ / "in" / "hopper.jpg"),
@@ -129,9 +135,9 @@ TEST_F(CliConvert, DryRunTouchesNothingAndUsageErrorsGiveTwo) {
         << dry.out;
     EXPECT_FALSE(fs::exists(dir_ / "out"));
 
-    EXPECT_EQ(RunConvert("--quality 0 x.jpg", dir_ / "config").status, 2);
+    EXPECT_EQ(RunConvert("--quality 0 -o out x.jpg", dir_ / "config").status, 2);
     EXPECT_EQ(RunConvert("--preset Nope x.jpg", dir_ / "config").status, 2);
-    EXPECT_EQ(RunConvert(Q(dir_ / "missing.jpg"), dir_ / "config").status, 2);
+    EXPECT_EQ(RunConvert("-o out " + Q(dir_ / "missing.jpg"), dir_ / "config").status, 2);
 }
 
 TEST_F(CliConvert, SavedPresetIsUsedByTheNextRun) {
@@ -156,6 +162,7 @@ TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
         {"--format png", "ImgFormat", "4"},
         {"--format jpeg", "ImgFormat", "1"},
         {"--quality 55", "ImgQuality", "55"},
+        {"--max-kb 300", "ImgMaxKB", "300"},
         {"--stretch", "ImgAspect", "0"},
         {"--keep-proportions", "ImgAspect", "1"},
         {"--allow-enlarge", "ImgOnlySmaller", "0"},
@@ -277,6 +284,11 @@ TEST(CliUsageErrors, OneLineNamingTheOptionTheValueAndTheValidValues) {
          "bad value '10y' for --size (small, medium, large, handheld, none, or WIDTHxHEIGHT from 1x1 to 20000x20000)"},
         {"convert --text-color red x.jpg", "bad value 'red' for --text-color (a colour written RRGGBB or #RRGGBB)"},
         {"convert --bogus", "unknown option '--bogus'"},
+        {"convert --preset nope x.jpg", "bad value 'nope' for --preset (one of Website, Auction, Email, CD, Custom)"},
+        {"convert --first-index 0 -o out x.jpg", "bad value '0' for --first-index (a number from 1 to 1000000000)"},
+        {"convert --max-kb 12k -o out x.jpg", "bad value '12k' for --max-kb (a number from 0 to 1048576)"},
+        {"convert x.jpg", "no destination: give -o DIR, or --same-folder to write beside each source"},
+        {"convert --save-preset -o out", "--save-preset needs --preset NAME (the preset to store into)"},
         {"info", "no FILE given"},
         {"info --index -1 x.jpg", "bad --index value '-1' (a number from 0)"},
     };
