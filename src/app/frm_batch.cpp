@@ -492,6 +492,15 @@ void TfrmBatch::AddUrls(const QList<QUrl>& urls) {
     AddFiles(paths);
 }
 
+void TfrmBatch::AddCommandLineFiles(const QStringList& arguments, const QString& workingFolder) {
+    QList<QUrl> urls;
+    for (const QString& argument : arguments) {
+        const QUrl url = QUrl::fromUserInput(argument, workingFolder, QUrl::AssumeLocalFile);
+        if (url.isLocalFile()) urls.push_back(url);
+    }
+    AddUrls(urls);
+}
+
 bool TfrmBatch::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lvFiles->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {

@@ -64,6 +64,9 @@ public:
     // The list operations of the step-1 buttons, keys and drops (list order kept).
     void AddFile(const std::string& fullPath);
     void AddFiles(const std::vector<std::string>& fullPaths);
+    // Files named on the command line (paths relative to `workingFolder`, or file URLs, as a
+    // desktop entry's %F or %U passes them); folders are skipped as in a drop.
+    void AddCommandLineFiles(const QStringList& arguments, const QString& workingFolder);
     // The last run's destination paths, one per file it went through, in list order.
     const std::vector<std::string>& OutputFiles() const;
 

@@ -216,7 +216,7 @@ void TfrmBatch::BuildStep2() {
     spinMaxKB->setSuffix(QStr(" KB"));
     spinMaxKB->setSpecialValueText(QStr("None"));
     spinMaxKB->setAccessibleName(QStr("Max File Size"));
-    spinMaxKB->setToolTip(QStr("JPEG files are saved at the highest quality up to the slider's that fits this size "
+    spinMaxKB->setToolTip(QStr("Files are saved at the highest quality up to the slider's that fits this size "
                                "(1 KB = 1024 bytes)"));
     lblMaxKB->setBuddy(spinMaxKB);
     formatRow->addWidget(formatLabel, 0, 0);

@@ -1,5 +1,7 @@
 // lumatrans: the desktop program. Sets the application title, builds the main window and runs
 // the event loop until that window closes.
+#include <QCoreApplication>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/luma_application.h"
@@ -14,7 +16,9 @@ int main(int argc, char** argv) {
     luma::TQtChooser chooser;
     app.SetPrompt(&prompt);
     luma::TAppServices services{prompt, chooser};
-    std::unique_ptr<QWidget> window = luma::CreateMainWindow(services);
+    // Qt has taken its own options out of the arguments; the rest name images to convert.
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    std::unique_ptr<QWidget> window = luma::CreateMainWindow(services, files);
     prompt.SetParent(window.get());
     chooser.SetParent(window.get());
     window->show();

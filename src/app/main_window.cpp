@@ -2,6 +2,8 @@
 
 #include "app/main_window.h"
 
+#include <QDir>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/frm_batch.h"
@@ -9,8 +11,10 @@
 
 namespace luma {
 
-std::unique_ptr<QWidget> CreateMainWindow(TAppServices& services) {
-    return std::make_unique<TfrmBatch>(services.Prompt, services.Chooser, SettingsFolder());
+std::unique_ptr<QWidget> CreateMainWindow(TAppServices& services, const QStringList& files) {
+    auto window = std::make_unique<TfrmBatch>(services.Prompt, services.Chooser, SettingsFolder());
+    if (!files.isEmpty()) window->AddCommandLineFiles(files, QDir::currentPath());
+    return window;
 }
 
 }  // namespace luma

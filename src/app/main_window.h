@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <QStringList>
+
 class QWidget;
 
 namespace luma {
@@ -18,7 +20,7 @@ struct TAppServices {
     TChooser& Chooser;
 };
 
-// The main window, ready to show.
-std::unique_ptr<QWidget> CreateMainWindow(TAppServices& services);
+// The main window, ready to show, with the files named on the command line in its list.
+std::unique_ptr<QWidget> CreateMainWindow(TAppServices& services, const QStringList& files);
 
 }  // namespace luma

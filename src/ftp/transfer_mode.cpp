@@ -13,6 +13,8 @@ const std::vector<std::string>& DefaultBinaryExtensions() {
     static const std::vector<std::string> list = {
         ".GIF", ".JPG", ".JPEG", ".EXE", ".ZIP", ".BMP", ".MOV", ".MPG", ".MP2",
         ".MP3", ".CAB", ".MPEG", ".AVI", ".PCX", ".PNG", ".TIF", ".TIFF",
+        // The other pictures the program reads or writes: sent as text they would arrive damaged.
+        ".WEBP", ".AVIF", ".HEIC", ".HEIF", ".JXL", ".WMF", ".EMF",
     };
     return list;
 }

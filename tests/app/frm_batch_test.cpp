@@ -138,6 +138,23 @@ private Q_SLOTS:
         QCOMPARE(w->txtOutputFolder->text(), QStr(AddTrailingSeparator(root_.string())));
     }
 
+    void filesNamedOnTheCommandLineAreListed() {
+        // As a desktop entry's %F or %U hands them over: relative to the working folder, absolute,
+        // or as file URLs; folders and files that are no images stay out.
+        auto w = NewWindow();
+        fs::create_directories(root_ / "shots" / "a folder.jpg");
+        WriteImage(root_ / "shots" / "first.png", 8, 8);
+        WriteImage(root_ / "second photo.bmp", 8, 8);
+        WriteImage(root_ / "third.jpg", 8, 8);
+        std::ofstream(root_ / "notes.txt") << "x";
+        w->AddCommandLineFiles({QStr("first.png"), QStr("a folder.jpg"), QStr((root_ / "second photo.bmp").string()),
+                                QUrl::fromLocalFile(QStr((root_ / "third.jpg").string())).toString(),
+                                QStr((root_ / "notes.txt").string())},
+                               QStr((root_ / "shots").string()));
+        QCOMPARE(Captions(w->lvFiles), (QStringList{QStr("first.png"), QStr("second photo.bmp"), QStr("third.jpg")}));
+        QVERIFY(prompt_.messages.empty());
+    }
+
     void keysRemoveMoveAndSelect() {
         auto w = NewWindow();
         QVERIFY(!w->btnPreset[2]->isEnabled());
@@ -225,16 +242,16 @@ private Q_SLOTS:
         QTest::mouseClick(w->btnNext, Qt::LeftButton);
         QCOMPARE(w->pages->currentIndex(), 2);
         QVERIFY(!w->Settings().Presets[0].AutoOrient);
-        QCOMPARE(w->cboMetadata->currentIndex(), 0);
+        QCOMPARE(w->cboMetadata->currentIndex(), 1);  // the web preset leaves the location out
         QCOMPARE(w->cboMetadata->count(), 3);
-        w->cboMetadata->setCurrentIndex(1);
+        w->cboMetadata->setCurrentIndex(2);
         QTest::mouseClick(w->btnNext, Qt::LeftButton);
-        QCOMPARE(w->Settings().Presets[0].Metadata, 1);
+        QCOMPARE(w->Settings().Presets[0].Metadata, 2);
         QTest::mouseClick(w->btnChangeSettings, Qt::LeftButton);
         QCOMPARE(w->pages->currentIndex(), 1);
         QVERIFY(!w->chkAutoOrient->isChecked());
         QTest::mouseClick(w->btnNext, Qt::LeftButton);
-        QCOMPARE(w->cboMetadata->currentIndex(), 1);
+        QCOMPARE(w->cboMetadata->currentIndex(), 2);
     }
 
     void runConvertsThreeFormatsAndCompletes() {

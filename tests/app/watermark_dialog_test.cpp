@@ -255,7 +255,6 @@ private Q_SLOTS:
         QCOMPARE(chooser_.requests.size(), size_t(1));
         QCOMPARE(chooser_.requests[0].kind, std::string("OpenImages"));
         QCOMPARE(chooser_.requests[0].filters, ImageOpenFilters());
-        QCOMPARE(chooser_.requests[0].filters.size(), size_t(7));
         QCOMPARE(chooser_.requests[0].startFolder, root_.string());
         QCOMPARE(Child<QLineEdit>(*dialog, "edtImage")->text(), QString::fromStdString(other));
         QVERIFY(PreviewMatchesControls(*dialog, base_.Bitmap()));

@@ -24,6 +24,8 @@ TEST(TransferMode, DefaultListDecidesByExtensionWithoutCase) {
         {"/site/a.jpg", true},     {"/site/A.JPEG", true},   {"/site/b.gif", true},
         {"/site/c.bmp", true},     {"/site/d.Png", true},    {"/site/e.tif", true},
         {"/site/f.TIFF", true},    {"/site/g.pcx", true},    {"/site/h.zip", true},
+        {"/site/i.webp", true},    {"/site/j.AVIF", true},   {"/site/k.heic", true},
+        {"/site/l.jxl", true},     {"/site/m.emf", true},
         {"/site/index.html", false}, {"/site/style.css", false}, {"/site/README", false},
         {"/site.jpg/notes", false},  {"/site/photo.jpg.txt", false}, {"/site/x.jpgx", false},
     };
