@@ -132,21 +132,22 @@ std::string KiloBytes(size_t bytes) {
     return text;
 }
 
-// The JPEG encoded in memory at the highest quality that fits the budget, then written. When even
+// The file encoded in memory at the highest quality that fits the budget, then written. When even
 // quality 1 is too large nothing is written: a file over the budget left in place would be taken
 // as done by the next run ("Exists, skipping").
 void SaveWithinBudget(TImageComponent& work, const TImgSettings& s, const std::string& destination,
                       TFileSink& sink) {
     const size_t budget = static_cast<size_t>(s.ImgMaxKB) * 1024;
+    const int32_t fileType = SaveFileTypeOf(destination);
     const TBudgetEncode encoded = EncodeWithinBudget(
-        [&work](int32_t quality) {
-            std::vector<uint8_t> bytes = EncodeJpeg(work, quality);
+        [&work, fileType](int32_t quality) {
+            std::vector<uint8_t> bytes = EncodeAtQuality(work, fileType, quality);
             if (work.IO().Aborting) ThrowIOFailure("the file could not be written", work);
             return bytes;
         },
         budget, s.ImgQuality);
     if (!encoded.Fits) {
-        throw std::runtime_error("even JPEG quality 1 gives " + KiloBytes(encoded.SmallestSize) + ", over the budget of " +
+        throw std::runtime_error("even quality 1 gives " + KiloBytes(encoded.SmallestSize) + ", over the budget of " +
                                  std::to_string(s.ImgMaxKB) + " KB; choose a smaller size");
     }
     WriteFileReplacing(destination, encoded.Bytes);

@@ -104,15 +104,28 @@ void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std
     }
 }
 
-bool UsesSizeBudget(const TImgSettings& s, const std::string& destination) {
-    if (s.ImgMaxKB <= 0) return false;
-    return s.ImgFormat == ofJPEG || (s.ImgFormat == ofSameAsOriginal && SaveFileTypeOf(destination) == ftJPEG);
+namespace {
+
+bool HasQualityScale(int32_t fileType) {
+    return fileType == ftJPEG || fileType == ftWEBP || fileType == ftAVIF || fileType == ftJXL;
 }
 
-std::vector<uint8_t> EncodeJpeg(TImageComponent& image, int32_t quality) {
-    image.Params().JpegQuality = quality;
+}  // namespace
+
+bool UsesSizeBudget(const TImgSettings& s, const std::string& destination) {
+    return s.ImgMaxKB > 0 && HasQualityScale(SaveFileTypeOf(destination));
+}
+
+std::vector<uint8_t> EncodeAtQuality(TImageComponent& image, int32_t fileType, int32_t quality) {
+    TIOParamsVals& params = image.Params();
+    switch (fileType) {
+        case ftWEBP: params.WebpQuality = quality; break;
+        case ftAVIF: params.AvifQuality = quality; break;
+        case ftJXL: params.JxlQuality = quality; break;
+        default: params.JpegQuality = quality; break;
+    }
     TMemoryOutput output;
-    image.IO().SaveToStream(ftJPEG, output);
+    image.IO().SaveToStream(fileType, output);
     return std::move(output.Bytes());
 }
 

@@ -49,13 +49,14 @@ void ApplyWatermarks(TImageComponent& image, TImageComponent& watermark, const T
 // the preset keeps.
 void SaveInPresetFormat(TImageComponent& image, const TImgSettings& s, const std::string& destination);
 
-// Whether the file written to `destination` is a JPEG held to the preset's size budget: a budget
-// is set and the output is a JPEG (the JPEG format, or "Same as Original" for a JPEG source).
+// Whether the file written to `destination` is held to the preset's size budget: a budget is set
+// and the file is written in a format with a quality scale (JPEG, WebP, AVIF, JPEG XL), chosen or
+// kept from the source ("Same as Original").
 bool UsesSizeBudget(const TImgSettings& s, const std::string& destination);
 
-// The picture as a JPEG file in memory at `quality`; the component's I/O object reports a failure
-// (Aborting) as a save does.
-std::vector<uint8_t> EncodeJpeg(TImageComponent& image, int32_t quality);
+// The picture as a file of `fileType` (one with a quality scale) in memory at `quality`; the
+// component's I/O object reports a failure (Aborting) as a save does.
+std::vector<uint8_t> EncodeAtQuality(TImageComponent& image, int32_t fileType, int32_t quality);
 
 // Asks the JPEG reader for a reduced DCT scale that still covers the size box (draft mode).
 void RequestDraftScale(TImageComponent& image, const TImgSettings& s);

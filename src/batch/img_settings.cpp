@@ -12,11 +12,11 @@ constexpr std::string_view CRLF = "\r\n";
 }
 
 const std::array<TPresetDefaults, kPresetCount> kPresets = {{
-    {"Website", "Convert for use on My Website", "My Website", 450, 338, 80},
-    {"Auction", "Convert for an Auction Site", "Auction Site", 400, 300, 80},
-    {"Email", "Convert for Sending in Email", "Sending In Email", 350, 263, 80},
-    {"CD", "Convert for Sending on CD", "Sending on CD", 640, 480, 100},
-    {"Custom", "Convert using Custom Settings", "Custom Settings", 450, 338, 80},
+    {"Website", "Convert for use on My Website", "My Website", 450, 338, 80, 1},
+    {"Auction", "Convert for an Auction Site", "Auction Site", 400, 300, 80, 1},
+    {"Email", "Convert for Sending in Email", "Sending In Email", 350, 263, 80, 1},
+    {"CD", "Convert for Sending on CD", "Sending on CD", 640, 480, 100, 0},
+    {"Custom", "Convert using Custom Settings", "Custom Settings", 450, 338, 80, 0},
 }};
 
 const std::array<std::string_view, kOutputFormatCount> kFormatCaptions = {

@@ -86,6 +86,9 @@ struct TPresetDefaults {
     int32_t Width;
     int32_t Height;
     int32_t Quality;
+    // What the output keeps of the camera data (TMetadataPolicy): the presets that put photos on
+    // the web or in mail leave the location out; the others keep everything.
+    int32_t Metadata;
 };
 
 inline constexpr int kPresetCount = 5;

@@ -30,7 +30,12 @@ T DefaultValue(const TFieldDefault& value, const TPresetDefaults& preset, const 
     } else if constexpr (std::is_same_v<T, int32_t>) {
         if (const auto* fixed = std::get_if<int32_t>(&value)) return *fixed;
         const TPresetValue from = std::get<TPresetValue>(value);
-        return from == TPresetValue::Width ? preset.Width : from == TPresetValue::Height ? preset.Height : preset.Quality;
+        switch (from) {
+            case TPresetValue::Width: return preset.Width;
+            case TPresetValue::Height: return preset.Height;
+            case TPresetValue::Metadata: return preset.Metadata;
+            default: return preset.Quality;
+        }
     } else {
         if (const auto* fixed = std::get_if<std::string_view>(&value)) return std::string(*fixed);
         return pictureFolder;

@@ -23,7 +23,7 @@ class TIniFile;
 using TFieldMember = std::variant<int32_t TImgSettings::*, bool TImgSettings::*, std::string TImgSettings::*>;
 
 // Defaults that differ between presets: the preset's size and quality, and the user's picture folder.
-enum class TPresetValue { Width, Height, Quality, PictureFolder };
+enum class TPresetValue { Width, Height, Quality, Metadata, PictureFolder };
 
 // A row's default: a value of the member's type, or one of the preset's own values.
 using TFieldDefault = std::variant<int32_t, bool, std::string_view, TPresetValue>;
@@ -83,7 +83,7 @@ inline constexpr std::array<TSettingsField, 31> kSettingsFields = {{
     IntegerField("TextFontColor", &TImgSettings::TextFontColor, 0),  // black
     // Added after the others, so that the keys of older files keep their places.
     FlagField("AutoOrient", &TImgSettings::AutoOrient, true),
-    IntegerField("Metadata", &TImgSettings::Metadata, 0),  // keep everything
+    IntegerField("Metadata", &TImgSettings::Metadata, TPresetValue::Metadata),
     IntegerField("ImgMaxKB", &TImgSettings::ImgMaxKB, 0),  // no size budget
 }};
 

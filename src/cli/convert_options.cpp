@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "batch/img_settings_table.h"
+#include "util/ascii_case.h"
 
 namespace luma::cli {
 
@@ -28,8 +29,8 @@ const char* const kConvertUsage =
     "\n"
     "Sources and run:\n"
     "  -r, --recursive          also take the images in sub-folders of FOLDER arguments\n"
-    "  --preset NAME            start from the preset Website, Auction, Email, CD or Custom (any\n"
-    "                           letter case), read from the settings file\n"
+    "  --preset NAME            Website, Auction, Email, CD or Custom (any letter case): start\n"
+    "                           from that preset as the settings file holds it\n"
     "  --save-preset            store the resulting settings back into that preset\n"
     "  --summary                print the confirmation summary and exit\n"
     "  --dry-run                print each source, its destination and the action; touch nothing\n"
@@ -51,7 +52,8 @@ const char* const kConvertUsage =
     "                           file's own; a HEIC source that is changed becomes jpg)\n"
     "  --quality N              JPEG, WebP, AVIF and JPEG XL quality 1..100 (100: WebP, AVIF\n"
     "                           and JPEG XL lossless); the highest --max-kb may use\n"
-    "  --max-kb N               JPEG files: the highest quality whose file fits N kilobytes\n"
+    "  --max-kb N               JPEG, WebP, AVIF and JPEG XL files: the highest quality whose\n"
+    "                           file fits N kilobytes\n"
     "                           (1 KB = 1024 bytes), found in at most 8 trial encodings and\n"
     "                           printed with the file; a file that does not fit even at quality 1\n"
     "                           fails and is not written. 0: no budget\n"
@@ -320,12 +322,6 @@ const Option* FindOption(const Option (&options)[N], const std::string& name) {
     return nullptr;
 }
 
-// Equal but for the letter case of A..Z.
-bool SameLetters(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 }  // namespace
 
 TImgSettings NeutralSettings() {
@@ -408,7 +404,7 @@ TParsedConvert ParseConvertArgs(const std::vector<std::string>& args) {
             if (!v) return parsed;
             o.PresetIndex = 0;
             for (int p = 0; p < kPresetCount; ++p) {
-                if (SameLetters(*v, kPresets[static_cast<size_t>(p)].SectionName)) o.PresetIndex = p + 1;
+                if (EqualsIgnoreAsciiCase(*v, kPresets[static_cast<size_t>(p)].SectionName)) o.PresetIndex = p + 1;
             }
             if (o.PresetIndex == 0) {
                 parsed.Error = "bad value '" + *v + "' for --preset (one of Website, Auction, Email, CD, Custom)";

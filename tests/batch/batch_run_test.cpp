@@ -10,6 +10,7 @@
 
 #include "batch/batch_plan.h"
 #include "batch_test_support.h"
+#include "formats/metadata_policy.h"
 #include "support/test_support.h"
 #include "util/recording_prompt.h"
 
@@ -147,6 +148,7 @@ protected:
         settings_.ImgFormat = ofSameAsOriginal;
         settings_.ImgResize = scNoResize;
         settings_.ImgColors = ccNoChange;
+        settings_.Metadata = mpKeep;  // a file left as it is (no camera data to drop)
     }
 };
 
@@ -342,3 +344,4 @@ TEST_F(BatchRunTest, ASecondSourceWithTheSameDestinationFailsWithTheReason) {
 
 }  // namespace
 }  // namespace luma
+

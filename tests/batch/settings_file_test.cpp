@@ -120,6 +120,9 @@ TEST_F(SettingsFileTest, SaveWritesGeneralThenFivePresetsOfEveryTableKeyInOrder)
     EXPECT_EQ(keys[27], "TextFontColor");
     EXPECT_EQ(keys.back(), kSettingsFields.back().Key);
     EXPECT_EQ(ini.Read("CD", "ImgOnlySmaller"), "1");
+    // The presets that publish photos leave their location out; the others keep everything.
+    for (const char* section : {"Website", "Auction", "Email"}) EXPECT_EQ(ini.Read(section, "Metadata"), "1") << section;
+    for (const char* section : {"CD", "Custom"}) EXPECT_EQ(ini.Read(section, "Metadata"), "0") << section;
     EXPECT_EQ(ini.Read("General", "LastDir"), settings.LastUsedFolder);
 }
 
@@ -135,7 +138,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherLinesAndAddsTheMissingKeysInTableOrder) {
               "ImgOnlySmaller=1\nImgAspect=1\nOutFileName=filename\nOutSuffix=1\nOutCase=0\nOutRename=1\n"
               "OutFolderSame=0\nOutFolderName=\nOutOverwrite=0\nUseTextWatermark=0\nUseImageWatermark=0\n"
               "WatermarkText=\nWatermarkImage=\nTextPosition=4\nImagePosition=6\nTextFontName=Tahoma\n"
-              "TextFontSize=10\nTextFontBold=0\nTextFontItalics=0\nTextFontUnderline=0\nTextFontColor=0\nAutoOrient=1\nMetadata=0\nImgMaxKB=0\n"
+              "TextFontSize=10\nTextFontBold=0\nTextFontItalics=0\nTextFontUnderline=0\nTextFontColor=0\nAutoOrient=1\nMetadata=1\nImgMaxKB=0\n"
               "\n[Tail]\nB=2\n");
     EXPECT_EQ(email.OutFolderName, "/last/used") << "an empty folder is filled in memory only";
 }

@@ -162,7 +162,7 @@ TEST_F(CliConvertRun, JpegFilesAreHeldToTheSizeBudget) {
     // Not even quality 1 fits: the file fails and nothing is written for it.
     const TRun over = Run("--format jpg --max-kb 1 --size 640x480 --allow-enlarge -o " + Q(dir_ / "over") + " " + source);
     EXPECT_EQ(over.status, 1);
-    EXPECT_NE(over.out.find("  Failed: even JPEG quality 1 gives "), std::string::npos) << over.out;
+    EXPECT_NE(over.out.find("  Failed: even quality 1 gives "), std::string::npos) << over.out;
     EXPECT_NE(over.out.find(", over the budget of 1 KB; choose a smaller size"), std::string::npos) << over.out;
     EXPECT_FALSE(fs::exists(dir_ / "over" / "tuba.jpg"));
 }

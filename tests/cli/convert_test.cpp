@@ -169,6 +169,7 @@ TEST(CliConvertOptions, OneFieldOptionsSetTheirFields) {
         {"--never-enlarge", "ImgOnlySmaller", "1"},
         {"--no-auto-orient", "AutoOrient", "0"},
         {"--no-auto-orient --auto-orient", "AutoOrient", "1"},
+        {"--metadata keep", "Metadata", "0"},
         {"--metadata no-location", "Metadata", "1"},
         {"--metadata none", "Metadata", "2"},
         {"--no-rename", "OutRename", "0"},
