@@ -137,6 +137,7 @@ std::string KiloBytes(size_t bytes) {
 // as done by the next run ("Exists, skipping").
 void SaveWithinBudget(TImageComponent& work, const TImgSettings& s, const std::string& destination,
                       TFileSink& sink) {
+    ApplyMetadataPolicy(work.Params(), s.Metadata);
     const size_t budget = static_cast<size_t>(s.ImgMaxKB) * 1024;
     const int32_t fileType = SaveFileTypeOf(destination);
     const TBudgetEncode encoded = EncodeWithinBudget(

@@ -46,8 +46,9 @@ protected:
     }
 
     // Converts the photo with a format and policy; returns the output's tags.
-    std::string Convert(int32_t format, int32_t policy, int32_t resize) {
+    std::string Convert(int32_t format, int32_t policy, int32_t resize, int32_t maxKB = 0) {
         TImgSettings s = DefaultSettings(kPresets[0], "");
+        s.ImgMaxKB = maxKB;
         s.ImgFormat = format;
         s.ImgResize = resize;
         s.ImgColors = ccNoChange;
@@ -97,10 +98,12 @@ TEST_F(MetadataPolicyTest, NoLocationNeverLeavesAPosition) {
     const struct {
         int32_t format;
         int32_t resize;
-    } cases[] = {{ofPNG, scSmall}, {ofTIFF, scSmall}, {ofSameAsOriginal, scNoResize}, {ofJPEG, scNoResize}};
+        int32_t maxKB;  // a size budget encodes in memory before the file is written
+    } cases[] = {{ofPNG, scSmall, 0},       {ofTIFF, scSmall, 0},   {ofSameAsOriginal, scNoResize, 0},
+                 {ofJPEG, scNoResize, 0},   {ofJPEG, scSmall, 100}, {ofSameAsOriginal, scNoResize, 100}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        const std::string tags = Convert(c.format, mpNoLocation, c.resize);
+        SCOPED_TRACE(testing::Message() << c.format << " budget " << c.maxKB);
+        const std::string tags = Convert(c.format, mpNoLocation, c.resize, c.maxKB);
         EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
         EXPECT_EQ(tags.find("City"), std::string::npos) << tags;
     }
