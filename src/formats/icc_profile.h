@@ -1,7 +1,7 @@
 #pragma once
 // Colour profiles of the files read: the ICC profile a JPEG carries (APP2 "ICC_PROFILE" chunks),
 // its name, and turning pixels described by it into sRGB (through lcms2) for outputs that cannot
-// carry a profile. Outputs that can (JPEG) keep the profile's markers as they are.
+// carry one. JPEG outputs keep the profile's markers as they are; PNG outputs write them as iCCP.
 
 #include <cstdint>
 #include <span>

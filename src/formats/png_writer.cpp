@@ -6,10 +6,15 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <cstring>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/codec_rows.h"
+#include "formats/icc_profile.h"
 #include "formats/png.h"
 #include "formats/png_lib.h"
 #include "imaging/color_quantizer.h"
@@ -78,6 +83,42 @@ void BuildPalette(const TImageBuffer& source, const TIOParamsVals& params, TPale
     pal.background.index = static_cast<png_byte>(std::clamp(index, 0, pal.count - 1));
 }
 
+// An APP1 payload that starts with `signature`, without it; empty when there is none.
+std::span<const uint8_t> App1Payload(const TJpegMarkerList& markers, std::string_view signature) {
+    for (const TJpegMarker& marker : markers) {
+        if (marker.Code != 0xE1 || marker.Data.size() <= signature.size()) continue;
+        if (std::memcmp(marker.Data.data(), signature.data(), signature.size()) != 0) continue;
+        return std::span<const uint8_t>(marker.Data).subspan(signature.size());
+    }
+    return {};
+}
+
+// The camera data a JPEG source brought, as the metadata policy left it: EXIF as eXIf, XMP as
+// the iTXt chunk readers look for, the colour profile as iCCP. Runs inside a guarded call.
+void SetKeptMetadata(png_structp png, png_infop info, const TIOParamsVals& params) {
+    const std::span<const uint8_t> exifPayload = App1Payload(params.JpegMarkers, std::string_view("Exif\0\0", 6));
+    std::vector<uint8_t> exif(exifPayload.begin(), exifPayload.end());  // libpng takes a mutable pointer
+    if (!exif.empty()) png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
+    const std::span<const uint8_t> xmp = App1Payload(params.JpegMarkers, std::string_view("http://ns.adobe.com/xap/1.0/\0", 29));
+    if (!xmp.empty()) {
+        std::string packet(xmp.begin(), xmp.end());
+        packet.resize(std::strlen(packet.c_str()));  // iTXt text holds no zero byte
+        std::string key = "XML:com.adobe.xmp";
+        png_text text{};
+        text.compression = PNG_ITXT_COMPRESSION_NONE;
+        text.key = key.data();
+        text.text = packet.data();
+        text.itxt_length = packet.size();
+        png_set_text(png, info, &text, 1);
+    }
+    const std::vector<uint8_t> profile = JpegIccProfile(params.JpegMarkers);
+    if (!profile.empty()) {
+        png_set_benign_errors(png, 1);  // a profile libpng does not like is left out, not fatal
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                     static_cast<png_uint_32>(profile.size()));
+    }
+}
+
 // Everything up to and including the header chunks. Runs inside a guarded call.
 void WriteHeader(png_structp png, png_infop info, const TImageBuffer& source,
                  const TIOParamsVals& params, const TPlan& plan, const TPaletteData& pal,
@@ -113,6 +154,7 @@ void WriteHeader(png_structp png, png_infop info, const TImageBuffer& source,
         background.gray = static_cast<png_uint_16>(bg.r * 256);
         png_set_bKGD(png, info, &background);
     }
+    SetKeptMetadata(png, info, params);
     png_set_compression_level(png, std::clamp(params.PngCompression, 0, 9));
     if (plan.kind == TOutKind::kRgb || plan.kind == TOutKind::kRgba) {
         png_set_bgr(png);

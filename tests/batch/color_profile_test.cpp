@@ -1,5 +1,5 @@
-// A photo described by a wide-gamut profile keeps its colours: a JPEG output carries the profile,
-// a GIF output (which cannot) gets its pixels converted to sRGB, and the log says so.
+// A photo described by a wide-gamut profile keeps its colours: JPEG and PNG outputs carry the
+// profile, GIF and TIFF outputs (which do not) get their pixels converted to sRGB, and the log says so.
 
 #include "formats/icc_profile.h"
 
@@ -51,7 +51,7 @@ std::vector<uint8_t> ToSrgb(const std::vector<uint8_t>& profile, const uint8_t* 
     return out;
 }
 
-TEST(ColorProfile, GifGetsSrgbPixelsAndJpegKeepsTheProfile) {
+TEST(ColorProfile, GifAndTiffGetSrgbPixelsJpegAndPngKeepTheProfile) {
     test::TempDir dir;
     const std::vector<uint8_t> profile = WideGamutProfile();
     ASSERT_FALSE(IsSrgbProfile(profile));
@@ -71,11 +71,17 @@ TEST(ColorProfile, GifGetsSrgbPixelsAndJpegKeepsTheProfile) {
     ASSERT_EQ(JpegIccProfile(decoded.Params().JpegMarkers), profile);
     const std::vector<uint8_t> want = ToSrgb(profile, decoded.ImageBuffer().ScanLine(8) + 8 * 3);
 
-    for (int32_t format : {ofGIF, ofJPEG}) {
-        SCOPED_TRACE(format);
+    // GIF and TIFF files cannot hold the profile: their pixels move into sRGB. JPEG and PNG keep it.
+    const struct {
+        int32_t format;
+        const char* name;
+        bool converted;
+    } cases[] = {{ofGIF, "p.gif", true}, {ofTIFF, "p.tif", true}, {ofJPEG, "p.jpg", false}, {ofPNG, "p.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TImgSettings s = DefaultSettings(kPresets[0], "");
-        s.ImgFormat = format;
-        s.ImgColors = format == ofGIF ? cc256 : ccNoChange;
+        s.ImgFormat = c.format;
+        s.ImgColors = c.format == ofGIF ? cc256 : ccNoChange;
         s.OutRename = false;
         s.OutFolderSame = false;
         s.OutFolderName = (dir / "out").string();
@@ -84,20 +90,34 @@ TEST(ColorProfile, GifGetsSrgbPixelsAndJpegKeepsTheProfile) {
         ASSERT_TRUE(run.Run(s, {source.string()}).Started);
         bool logged = false;
         for (const std::string& line : view.log) logged = logged || line.find("converted to sRGB") != std::string::npos;
-        EXPECT_EQ(logged, format == ofGIF);
+        EXPECT_EQ(logged, c.converted);
 
+        const fs::path written = dir / "out" / c.name;
         TImageComponent out;
-        out.LoadImageFile((dir / "out" / (format == ofGIF ? "p.gif" : "p.jpg")).string());
+        out.LoadImageFile(written.string());
         ASSERT_FALSE(out.IO().Aborting);
         const uint8_t* p = out.ImageBuffer().ScanLine(8) + 8 * 3;
-        if (format == ofGIF) {
-            for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], want[static_cast<size_t>(c)], 2) << c;
+        if (c.converted) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], want[static_cast<size_t>(k)], 2) << k;
             const uint8_t* before = decoded.ImageBuffer().ScanLine(8) + 8 * 3;
             int moved = 0;
-            for (int c = 0; c < 3; ++c) moved += std::abs(p[c] - before[c]);
+            for (int k = 0; k < 3; ++k) moved += std::abs(p[k] - before[k]);
             EXPECT_GT(moved, 20) << "the colour must move into sRGB";
-        } else {
+        } else if (c.format == ofJPEG) {
             EXPECT_EQ(JpegIccProfile(out.Params().JpegMarkers), profile);
+        } else if (test::HaveCommand("/usr/bin/python3")) {
+            // The PNG's iCCP chunk, as another reader sees it.
+            const std::string seen = test::RunCommand(
+                "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                "sys.stdout.write(Image.open(sys.argv[1]).info.get('icc_profile', b'').hex())\" '" +
+                written.string() + "'").out;
+            std::string hex;
+            for (uint8_t b : profile) {
+                static constexpr char kDigits[] = "0123456789abcdef";
+                hex += kDigits[b >> 4];
+                hex += kDigits[b & 15];
+            }
+            EXPECT_EQ(seen, hex);
         }
     }
 }

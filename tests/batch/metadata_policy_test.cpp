@@ -74,21 +74,26 @@ protected:
     fs::path source_;
 };
 
-TEST_F(MetadataPolicyTest, JpegOutputsKeepWhatThePolicySays) {
+TEST_F(MetadataPolicyTest, JpegAndPngOutputsKeepWhatThePolicySays) {
     struct TCase {
         int32_t policy;
         bool location;  // GPS and place names
         bool rest;      // the photographer, in EXIF, XMP and IPTC
     };
-    for (const TCase& c : {TCase{mpKeep, true, true}, TCase{mpNoLocation, false, true}, TCase{mpNone, false, false}}) {
-        SCOPED_TRACE(c.policy);
-        const std::string tags = Convert(ofJPEG, c.policy, scSmall);
-        for (const char* key : {"Exif.GPSInfo.GPSLatitude", "Exif.Image.GPSTag", "Xmp.photoshop.City",
-                                "Xmp.exif.GPSLatitude", "Iptc.Application2.City"}) {
-            EXPECT_EQ(tags.find(key) != std::string::npos, c.location) << key << "\n" << tags;
-        }
-        for (const char* key : {"Exif.Image.Artist", "Xmp.dc.creator", "Iptc.Application2.Byline"}) {
-            EXPECT_EQ(tags.find(key) != std::string::npos, c.rest) << key << "\n" << tags;
+    for (const int32_t format : {ofJPEG, ofPNG}) {
+        for (const TCase& c : {TCase{mpKeep, true, true}, TCase{mpNoLocation, false, true}, TCase{mpNone, false, false}}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " policy " << c.policy);
+            const std::string tags = Convert(format, c.policy, scSmall);
+            // A PNG holds EXIF (eXIf) and XMP (iTXt); IPTC has no place there.
+            std::vector<const char*> location = {"Exif.GPSInfo.GPSLatitude", "Exif.Image.GPSTag", "Xmp.photoshop.City",
+                                                 "Xmp.exif.GPSLatitude"};
+            std::vector<const char*> rest = {"Exif.Image.Artist", "Xmp.dc.creator"};
+            if (format == ofJPEG) {
+                location.push_back("Iptc.Application2.City");
+                rest.push_back("Iptc.Application2.Byline");
+            }
+            for (const char* key : location) EXPECT_EQ(tags.find(key) != std::string::npos, c.location) << key << "\n" << tags;
+            for (const char* key : rest) EXPECT_EQ(tags.find(key) != std::string::npos, c.rest) << key << "\n" << tags;
         }
     }
 }
