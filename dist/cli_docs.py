@@ -50,25 +50,25 @@ def is_option_line(line):
 # An option column entry: names, each with an optional placeholder ("-o, --output DIR, --same-folder",
 # "--border-color C|none"); what follows it on the line is the description.
 _NAME = r"(?:-[a-zA-Z]|--[a-z][a-z0-9-]*)(?: [A-Z][A-Z0-9]*(?:\|[a-z]+)?)?"
-OPTION_SPEC = re.compile(rf"^\s*({_NAME}(?:, {_NAME})*)\s*(.*)$")
+OPTION_USAGE = re.compile(rf"^\s*({_NAME}(?:, {_NAME})*)\s*(.*)$")
 
 
 def split_option_line(line):
     """(option part, description) of one option line."""
-    match = OPTION_SPEC.match(line)
+    match = OPTION_USAGE.match(line)
     if not match:
         return line.strip(), ""
     return match.group(1), match.group(2).strip()
 
 
 class Option:
-    def __init__(self, spec, description):
-        self.spec = spec
+    def __init__(self, usage, description):
+        self.usage = usage
         self.description = description
         # Each name with the placeholder that follows it, if any: "--font NAME, --bold" gives
         # [("--font", "NAME"), ("--bold", None)].
         self.names = []
-        for item in spec.split(", "):
+        for item in usage.split(", "):
             words = item.split()
             if not words or not OPTION.fullmatch(words[0]):
                 continue
@@ -158,10 +158,10 @@ def roff(text):
     return text
 
 
-def roff_spec(spec):
+def roff_usage(usage):
     """An option column entry: names in bold, placeholders in italics."""
     out = []
-    for word in re.split(r"(\s+|,\s*|\|)", spec):
+    for word in re.split(r"(\s+|,\s*|\|)", usage):
         if OPTION.fullmatch(word):
             out.append("\\fB" + word.replace("-", "\\-") + "\\fR")
         elif PLACEHOLDER.match(word):
@@ -174,7 +174,7 @@ def roff_spec(spec):
 def roff_synopsis(line):
     words = line.split(" ", 2)
     head = "\\fB" + " ".join(words[:2]).replace("-", "\\-") + "\\fR"
-    rest = roff_spec(words[2]) if len(words) > 2 else ""
+    rest = roff_usage(words[2]) if len(words) > 2 else ""
     return (head + " " + rest).rstrip()
 
 
@@ -202,7 +202,7 @@ def man_page(title, summary, version, page, see_also):
             if heading != "Options" and len(page.sections) > 1 or heading.startswith("Options of"):
                 out.append(f".SS {roff(heading)}")
             for option in options:
-                out += [".TP", roff_spec(option.spec)]
+                out += [".TP", roff_usage(option.usage)]
                 if option.description:
                     out.append(roff(option.description))
     if page.notes:
