@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "formats/codec_rows.h"
-#include "formats/icc_profile.h"
+#include "formats/camera_data.h"
 #include "formats/png.h"
 #include "formats/png_lib.h"
 #include "imaging/color_quantizer.h"
@@ -83,26 +83,14 @@ void BuildPalette(const TImageBuffer& source, const TIOParamsVals& params, TPale
     pal.background.index = static_cast<png_byte>(std::clamp(index, 0, pal.count - 1));
 }
 
-// An APP1 payload that starts with `signature`, without it; empty when there is none.
-std::span<const uint8_t> App1Payload(const TJpegMarkerList& markers, std::string_view signature) {
-    for (const TJpegMarker& marker : markers) {
-        if (marker.Code != 0xE1 || marker.Data.size() <= signature.size()) continue;
-        if (std::memcmp(marker.Data.data(), signature.data(), signature.size()) != 0) continue;
-        return std::span<const uint8_t>(marker.Data).subspan(signature.size());
-    }
-    return {};
-}
-
-// The camera data a JPEG source brought, as the metadata policy left it: EXIF as eXIf, XMP as
+// The camera data the source brought, as the metadata policy left it: EXIF as eXIf, XMP as
 // the iTXt chunk readers look for, the colour profile as iCCP. Runs inside a guarded call.
 void SetKeptMetadata(png_structp png, png_infop info, const TIOParamsVals& params) {
-    const std::span<const uint8_t> exifPayload = App1Payload(params.JpegMarkers, std::string_view("Exif\0\0", 6));
-    std::vector<uint8_t> exif(exifPayload.begin(), exifPayload.end());  // libpng takes a mutable pointer
+    const TCameraData kept = KeptCameraData(params.JpegMarkers);
+    std::vector<uint8_t> exif(kept.Exif.begin(), kept.Exif.end());  // libpng takes a mutable pointer
     if (!exif.empty()) png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
-    const std::span<const uint8_t> xmp = App1Payload(params.JpegMarkers, std::string_view("http://ns.adobe.com/xap/1.0/\0", 29));
-    if (!xmp.empty()) {
-        std::string packet(xmp.begin(), xmp.end());
-        packet.resize(std::strlen(packet.c_str()));  // iTXt text holds no zero byte
+    if (!kept.Xmp.empty()) {
+        std::string packet(kept.Xmp);
         std::string key = "XML:com.adobe.xmp";
         png_text text{};
         text.compression = PNG_ITXT_COMPRESSION_NONE;
@@ -111,11 +99,10 @@ void SetKeptMetadata(png_structp png, png_infop info, const TIOParamsVals& param
         text.itxt_length = packet.size();
         png_set_text(png, info, &text, 1);
     }
-    const std::vector<uint8_t> profile = JpegIccProfile(params.JpegMarkers);
-    if (!profile.empty()) {
+    if (!kept.Icc.empty()) {
         png_set_benign_errors(png, 1);  // a profile libpng does not like is left out, not fatal
-        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
-                     static_cast<png_uint_32>(profile.size()));
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, kept.Icc.data(),
+                     static_cast<png_uint_32>(kept.Icc.size()));
     }
 }
 
