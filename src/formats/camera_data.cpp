@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/byte_io.h"
 #include "formats/icc_profile.h"
 #include "formats/io_params.h"
 
@@ -46,7 +47,7 @@ void AddWithSignature(TJpegMarkerList& markers, uint8_t code, std::string_view s
 
 TCameraData KeptCameraData(const TJpegMarkerList& markers) {
     TCameraData kept;
-    kept.Exif = App1Payload(markers, kExifSignature);
+    kept.Exif = KeptExif(markers);
     const std::span<const uint8_t> xmp = App1Payload(markers, kXmpSignature);
     const auto end = std::find(xmp.begin(), xmp.end(), uint8_t{0});
     kept.Xmp = std::string_view(reinterpret_cast<const char*>(xmp.data()), static_cast<size_t>(end - xmp.begin()));
@@ -54,11 +55,21 @@ TCameraData KeptCameraData(const TJpegMarkerList& markers) {
     return kept;
 }
 
+std::span<const uint8_t> KeptExif(const TJpegMarkerList& markers) {
+    return App1Payload(markers, kExifSignature);
+}
+
 void AddExifMarker(TJpegMarkerList& markers, std::span<const uint8_t> exif) {
     if (StartsWith(exif, kExifSignature)) exif = exif.subspan(kExifSignature.size());
     const bool tiff = StartsWith(exif, std::string_view("II*\0", 4)) || StartsWith(exif, std::string_view("MM\0*", 4));
     if (!tiff || exif.size() + kExifSignature.size() > kMaxMarkerData) return;
     AddWithSignature(markers, kApp1, kExifSignature, exif);
+}
+
+void AddOffsetExifMarker(TJpegMarkerList& markers, std::span<const uint8_t> block) {
+    if (block.size() < 4) return;
+    const uint32_t skip = LoadBE32(block.data());
+    if (skip <= block.size() - 4) AddExifMarker(markers, block.subspan(4 + skip));
 }
 
 void AddXmpMarker(TJpegMarkerList& markers, std::string_view packet) {

@@ -22,10 +22,15 @@ struct TCameraData {
 };
 
 TCameraData KeptCameraData(const TJpegMarkerList& markers);
+// The EXIF TIFF structure alone (a view into the markers).
+std::span<const uint8_t> KeptExif(const TJpegMarkerList& markers);
 
 // Adds an EXIF block, given as a TIFF structure with or without the "Exif\0\0" signature in front.
 // A block that is not a TIFF structure or does not fit one marker is left out.
 void AddExifMarker(TJpegMarkerList& markers, std::span<const uint8_t> exif);
+// Adds an EXIF block as HEIF and JPEG XL files store it: four bytes (big-endian) giving the
+// distance from their end to the TIFF header, then the block.
+void AddOffsetExifMarker(TJpegMarkerList& markers, std::span<const uint8_t> block);
 // Adds an XMP packet; one too long for a marker is left out.
 void AddXmpMarker(TJpegMarkerList& markers, std::string_view packet);
 // Adds an ICC profile as the APP2 chunks that hold it (up to 255 of them).

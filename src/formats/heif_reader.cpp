@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "formats/camera_data.h"
 #include "formats/codec_rows.h"
+#include "formats/icc_profile.h"
+#include "formats/iso_boxes.h"
+#include "formats/jpeg.h"
+#include "formats/jpeg_exif.h"
 #include "formats/heif.h"
 #include "formats/heif_lib.h"
 
@@ -21,6 +27,80 @@ int64_t DecodingBytesPerPixel(const heif_image_handle* handle, bool hasAlpha) {
     const int bits = heif_image_handle_get_luma_bits_per_pixel(handle);
     const int64_t sample = bits > 8 ? 2 : 1;
     return sample * (hasAlpha ? 4 : 3) + (hasAlpha ? 4 : 3);
+}
+
+// No profile or metadata block worth keeping is larger.
+constexpr size_t kMaxBlock = size_t{16} << 20;
+
+// A metadata block as the file holds it; empty when it is too large or unreadable.
+std::vector<uint8_t> MetadataBlock(const heif_image_handle* handle, heif_item_id id, size_t fileSize) {
+    const size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (size == 0 || size > std::min(kMaxBlock, fileSize)) return {};
+    std::vector<uint8_t> block(size);
+    if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
+    return block;
+}
+
+// The profile a file states by primaries ("nclx"), as an ICC profile; none for sRGB's own
+// primaries or unstated ones.
+std::vector<uint8_t> NclxProfile(const heif_image_handle* handle) {
+    heif_color_profile_nclx* raw = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) return {};
+    const heiflib::TNclxPtr nclx(raw);
+    const heif_color_primaries primaries = nclx->color_primaries;
+    if (primaries == heif_color_primaries_ITU_R_BT_709_5 || primaries == heif_color_primaries_unspecified)
+        return {};
+    const char* name = primaries == heif_color_primaries_SMPTE_EG_432_1           ? "Display P3"
+                       : primaries == heif_color_primaries_ITU_R_BT_2020_2_and_2100_0 ? "Rec. 2020"
+                       : primaries == heif_color_primaries_SMPTE_RP_431_2          ? "DCI-P3"
+                                                                                   : "RGB primaries of the file";
+    const TPrimaries chromaticities{nclx->color_primary_red_x,   nclx->color_primary_red_y,
+                                    nclx->color_primary_green_x, nclx->color_primary_green_y,
+                                    nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
+                                    nclx->color_primary_white_x, nclx->color_primary_white_y};
+    const bool linear = nclx->transfer_characteristics == heif_transfer_characteristic_linear;
+    return RgbProfileFromPrimaries(chromaticities, linear, name);
+}
+
+// Whether the file turns or mirrors its pictures with its own properties (irot, imir), which
+// libheif applies as it decodes. Phones write them and keep the EXIF orientation in step; files
+// without them carry their turn in the EXIF orientation alone, as a JPEG does.
+bool HasTransformProperties(std::span<const uint8_t> file) {
+    const std::span<const uint8_t> properties = ChildBox(ChildBox(ChildBox(file, "meta", 4), "iprp"), "ipco");
+    return !ChildBox(properties, "irot").empty() || !ChildBox(properties, "imir").empty();
+}
+
+// The colour profile (ICC, or the primaries as one) and the EXIF and XMP blocks, as JPEG markers,
+// and the orientation still to apply.
+void ReadCameraData(std::span<const uint8_t> file, const heif_image_handle* handle, TIOParamsVals& params) {
+    const size_t fileSize = file.size();
+    TJpegMarkerList& markers = params.JpegMarkers;
+    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0 && iccSize <= std::min(kMaxBlock, fileSize)) {
+        std::vector<uint8_t> icc(iccSize);
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+            AddIccMarkers(markers, icc);
+    } else if (iccSize == 0) {
+        AddIccMarkers(markers, NclxProfile(handle));
+    }
+    const int count = std::clamp(heif_image_handle_get_number_of_metadata_blocks(handle, nullptr), 0, 64);
+    std::vector<heif_item_id> ids(static_cast<size_t>(count));
+    const int listed = heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids.data(), count);
+    for (int i = 0; i < std::clamp(listed, 0, count); ++i) {
+        const heif_item_id id = ids[static_cast<size_t>(i)];
+        const std::string type = heif_image_handle_get_metadata_type(handle, id);
+        const std::string contentType = heif_image_handle_get_metadata_content_type(handle, id);
+        if (type == "Exif") {
+            AddOffsetExifMarker(markers, MetadataBlock(handle, id, fileSize));
+        } else if (type == "mime" && contentType == "application/rdf+xml") {
+            const std::vector<uint8_t> block = MetadataBlock(handle, id, fileSize);
+            AddXmpMarker(markers, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+        }
+    }
+    if (HasTransformProperties(file))
+        MarkExifUpright(params);
+    else
+        params.ExifOrientation = ReadExifOrientation(KeptExif(markers));
 }
 
 void ReadHeif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
@@ -50,6 +130,7 @@ void ReadHeif(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
     SetTrueColorParams(params, width, height, hasAlpha);
     params.FrameCount = heif_context_get_number_of_top_level_images(context.get());
     params.Animated = false;
+    ReadCameraData(file, handle.get(), params);
 
     int64_t decoding = 0;
     if (!CheckImageSize(progress, width, height) ||

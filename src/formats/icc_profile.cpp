@@ -69,6 +69,38 @@ std::string IccProfileName(std::span<const uint8_t> profile) {
     return opened ? Description(opened.get()) : std::string();
 }
 
+std::vector<uint8_t> RgbProfileFromPrimaries(const TPrimaries& p, bool linear,
+                                             const std::string& description) {
+    const cmsCIExyY white{p.WhiteX, p.WhiteY, 1.0};
+    const cmsCIExyYTRIPLE primaries{{p.RedX, p.RedY, 1.0}, {p.GreenX, p.GreenY, 1.0}, {p.BlueX, p.BlueY, 1.0}};
+    // The sRGB curve: type 4 with gamma 2.4, a = 1/1.055, b = 0.055/1.055, c = 1/12.92, d = 0.04045.
+    const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    const cmsFloat64Number one[1] = {1.0};
+    struct TCurveFree {
+        void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
+    };
+    const std::unique_ptr<cmsToneCurve, TCurveFree> curve(
+        linear ? cmsBuildParametricToneCurve(nullptr, 1, one) : cmsBuildParametricToneCurve(nullptr, 4, srgb));
+    if (!curve) return {};
+    cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+    const TProfile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    if (!profile) return {};
+    struct TMluFree {
+        void operator()(cmsMLU* mlu) const { cmsMLUfree(mlu); }
+    };
+    const std::unique_ptr<cmsMLU, TMluFree> text(cmsMLUalloc(nullptr, 1));
+    if (!text || !cmsMLUsetASCII(text.get(), "en", "US", description.c_str()) ||
+        !cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, text.get())) {
+        return {};
+    }
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return {};
+    std::vector<uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) return {};
+    bytes.resize(size);
+    return bytes;
+}
+
 bool IsSrgbProfile(std::span<const uint8_t> profile) {
     return IccProfileName(profile).find("sRGB") != std::string::npos;
 }

@@ -20,6 +20,17 @@ std::vector<uint8_t> JpegIccProfile(const TJpegMarkerList& markers);
 // The profile's description (empty when lcms2 cannot read it).
 std::string IccProfileName(std::span<const uint8_t> profile);
 
+// Chromaticities (CIE xy) of a picture's red, green and blue primaries and its white.
+struct TPrimaries {
+    double RedX, RedY, GreenX, GreenY, BlueX, BlueY, WhiteX, WhiteY;
+};
+
+// An RGB profile with these primaries and the sRGB tone curve (or a linear one), described as
+// `description`; empty when lcms2 cannot make one of them. For files that state their colours by
+// primaries instead of a profile (HEIF and AVIF "nclx").
+std::vector<uint8_t> RgbProfileFromPrimaries(const TPrimaries& primaries, bool linear,
+                                             const std::string& description);
+
 // Whether the profile describes sRGB (by its description), so that the pixels need no change.
 bool IsSrgbProfile(std::span<const uint8_t> profile);
 

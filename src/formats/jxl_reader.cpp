@@ -4,14 +4,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "formats/camera_data.h"
 #include "formats/codec_rows.h"
+#include "formats/jpeg.h"
 #include "formats/jxl.h"
 #include "formats/jxl_lib.h"
 
 namespace luma {
 
 namespace {
+
+// No profile worth keeping is larger.
+constexpr size_t kMaxBox = size_t{16} << 20;
 
 struct TTarget {
     TImageBuffer* image;
@@ -54,6 +62,74 @@ bool Prepare(const JxlBasicInfo& info, TImageBuffer& image, TIOParamsVals& param
     return true;
 }
 
+// The profile of the pixels as libjxl hands them over, as JPEG markers; none when they are sRGB
+// or gray (gray pictures arrive as RGB here, which a gray profile would not describe).
+void ReadProfile(const JxlDecoder* dec, const JxlBasicInfo& info, TJpegMarkerList& markers) {
+    if (info.num_color_channels != 3) return;
+    JxlColorEncoding encoding{};
+    if (JxlDecoderGetColorAsEncodedProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) == JXL_DEC_SUCCESS &&
+        encoding.color_space == JXL_COLOR_SPACE_RGB && encoding.white_point == JXL_WHITE_POINT_D65 &&
+        encoding.primaries == JXL_PRIMARIES_SRGB && encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB) {
+        return;
+    }
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(dec, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
+        size == 0 || size > kMaxBox) {
+        return;
+    }
+    std::vector<uint8_t> icc(size);
+    if (JxlDecoderGetColorAsICCProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc.data(), size) == JXL_DEC_SUCCESS)
+        AddIccMarkers(markers, icc);
+}
+
+// Collects the "Exif" and "xml " boxes of a file in the container format (decompressed when the
+// file stored them with Brotli) as JPEG markers. A box is complete when the decoder reports the
+// next event.
+class TBoxCollector {
+public:
+    // A new box starts: takes it when it is one of ours.
+    void Start(JxlDecoder* dec, TJpegMarkerList& markers) {
+        Finish(dec, markers);
+        JxlBoxType type{};
+        if (JxlDecoderGetBoxType(dec, type, JXL_TRUE) != JXL_DEC_SUCCESS) return;
+        const std::string_view name(type, sizeof(type));
+        if (name != "Exif" && name != "xml ") return;
+        exif_ = name == "Exif";
+        box_.assign(kFirstBox, 0);
+        filled_ = 0;
+        active_ = JxlDecoderSetBoxBuffer(dec, box_.data(), box_.size()) == JXL_DEC_SUCCESS;
+    }
+    // The buffer is full: a larger one, up to what a marker can hold.
+    void More(JxlDecoder* dec) {
+        if (!active_) return;
+        filled_ = box_.size() - JxlDecoderReleaseBoxBuffer(dec);
+        if (box_.size() >= kLargestBox) {
+            active_ = false;  // too large for a marker: left out
+            return;
+        }
+        box_.resize(box_.size() * 2);
+        active_ = JxlDecoderSetBoxBuffer(dec, box_.data() + filled_, box_.size() - filled_) == JXL_DEC_SUCCESS;
+    }
+    // The box in hand, if any, is complete.
+    void Finish(JxlDecoder* dec, TJpegMarkerList& markers) {
+        if (!active_) return;
+        active_ = false;
+        box_.resize(box_.size() - JxlDecoderReleaseBoxBuffer(dec));
+        if (exif_)
+            AddOffsetExifMarker(markers, box_);
+        else
+            AddXmpMarker(markers, std::string_view(reinterpret_cast<const char*>(box_.data()), box_.size()));
+    }
+
+private:
+    static constexpr size_t kFirstBox = size_t{16} << 10;
+    static constexpr size_t kLargestBox = size_t{128} << 10;  // beyond a marker's 64 KiB
+    std::vector<uint8_t> box_;
+    size_t filled_ = 0;
+    bool exif_ = false;
+    bool active_ = false;
+};
+
 }  // namespace
 
 void ReadJxl(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
@@ -70,7 +146,9 @@ void ReadJxl(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
     }
     JxlDecoder* dec = decoder.get();
     const JxlThreadParallelRunnerPtr runner = jxllib::MakeRunner();
-    if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+    if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_BOX |
+                                           JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetDecompressBoxes(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
         (runner != nullptr &&
          JxlDecoderSetParallelRunner(dec, JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS) ||
         JxlDecoderSetInput(dec, file.data(), file.size()) != JXL_DEC_SUCCESS) {
@@ -81,12 +159,21 @@ void ReadJxl(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
     // the end of a truncated file (with the input closed it would only report an error).
 
     TTarget target{};
+    JxlBasicInfo info{};
     bool prepared = false;
+    TBoxCollector boxes;
     for (;;) {
         if (progress.Aborted()) return;
-        switch (JxlDecoderProcessInput(dec)) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
+        if (status != JXL_DEC_BOX && status != JXL_DEC_BOX_NEED_MORE_OUTPUT) boxes.Finish(dec, params.JpegMarkers);
+        switch (status) {
+        case JXL_DEC_BOX:
+            boxes.Start(dec, params.JpegMarkers);
+            break;
+        case JXL_DEC_BOX_NEED_MORE_OUTPUT:
+            boxes.More(dec);
+            break;
         case JXL_DEC_BASIC_INFO: {
-            JxlBasicInfo info{};
             if (JxlDecoderGetBasicInfo(dec, &info) != JXL_DEC_SUCCESS) {
                 progress.Abort(TIOFailure::CorruptHeader, "basic information");
                 return;
@@ -95,6 +182,9 @@ void ReadJxl(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
             prepared = true;
             break;
         }
+        case JXL_DEC_COLOR_ENCODING:
+            if (prepared) ReadProfile(dec, info, params.JpegMarkers);
+            break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
             const JxlPixelFormat format{static_cast<uint32_t>(target.channels), JXL_TYPE_UINT8,
                                         JXL_NATIVE_ENDIAN, 0};
@@ -106,7 +196,10 @@ void ReadJxl(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
             break;
         }
         case JXL_DEC_FULL_IMAGE:
-            return;  // the first frame is all we read
+            // The first frame is all we read. libjxl has turned it upright as the codestream
+            // says, which the EXIF orientation agrees with: the tag now says 1.
+            MarkExifUpright(params);
+            return;
         case JXL_DEC_NEED_MORE_INPUT:
             progress.Abort(TIOFailure::Truncated);
             return;

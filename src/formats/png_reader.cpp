@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/camera_data.h"
 #include "formats/codec_rows.h"
 #include "formats/jpeg_exif.h"
 #include "formats/png.h"
@@ -210,7 +211,8 @@ void ReadPng(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& 
         return;
     }
     SetParams(png, info, h, params);
-    params.ExifOrientation = ReadExifOrientation(FindPngChunk(file, "eXIf"));
+    ReadPngCameraData(file, params.JpegMarkers);
+    params.ExifOrientation = ReadExifOrientation(KeptExif(params.JpegMarkers));
 
     const bool oneBit = h.depth == 1;
     const bool split = !oneBit && h.channels == 4;

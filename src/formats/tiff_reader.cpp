@@ -27,6 +27,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formats/camera_data.h"
 #include "formats/ccitt.h"
 #include "formats/jpeg.h"
 #include "formats/packbits.h"
@@ -159,6 +160,12 @@ public:
         const TEntry* e = Find(tag);
         if (e == nullptr) return {};
         return view_.Bytes(e->valuePos, static_cast<uint64_t>(Available(*e)) * TiffTypeSize(e->type));
+    }
+    // The value bytes of a byte-sized tag when the file holds all of them, else empty.
+    std::span<const uint8_t> WholeBytes(uint16_t tag) const {
+        const TEntry* e = Find(tag);
+        if (e == nullptr || TiffTypeSize(e->type) != 1 || Available(*e) != e->count) return {};
+        return RawBytes(tag);
     }
 
 private:
@@ -598,10 +605,19 @@ private:
         }
     }
 
+    // The reading options for one block: a copy without the camera data, which a profile can make
+    // large and which the block does not need.
+    TIOParamsVals ParamsWithoutCameraData() {
+        TJpegMarkerList aside = std::move(params_.JpegMarkers);
+        TIOParamsVals copy = params_;
+        params_.JpegMarkers = std::move(aside);
+        return copy;
+    }
+
     // A JPEG stream (with the JPEGTables read first) decoded into a scratch image and copied to
     // (x0, y0), clipped to `cols` x `rows`. False after failing with the JPEG reader's reason.
     bool DecodeJpegBlock(std::span<const uint8_t> data, int32_t x0, int32_t y0, int32_t cols, int32_t rows) {
-        TIOParamsVals scratchParams = params_;
+        TIOParamsVals scratchParams = ParamsWithoutCameraData();
         bool aborted = false;
         TIOFailureInfo failure;
         TIOProgress sub(aborted, nullptr, progress_.MaxPixels(), clWhite, &failure);
@@ -881,6 +897,11 @@ void FillParams(const TDirectory& dir, const TPage& page, TIOParamsVals& params)
     const std::span<const uint8_t> iptc = dir.RawBytes(ttIptc);
     if (!iptc.empty()) params.IptcInfo.LoadFromIptcStream(iptc);
     params.IptcInfo.SetModified(false);
+    // The colour profile and the XMP packet travel like a JPEG's, for the writers and the policy.
+    if (const std::span<const uint8_t> icc = dir.WholeBytes(ttIccProfile); !icc.empty())
+        AddIccMarkers(params.JpegMarkers, icc);
+    if (const std::span<const uint8_t> xmp = dir.WholeBytes(ttXmp); !xmp.empty())
+        AddXmpMarker(params.JpegMarkers, std::string_view(reinterpret_cast<const char*>(xmp.data()), xmp.size()));
     if (page.colorMap.empty()) {
         params.FreeColorMap();
     } else {

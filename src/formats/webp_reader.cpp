@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "formats/camera_data.h"
 #include "formats/codec_rows.h"
+#include "formats/jpeg_exif.h"
 #include "formats/webp.h"
 #include "formats/webp_lib.h"
 #include "imaging/pixel_memory.h"
@@ -143,6 +145,26 @@ void ReadFirstFrame(std::span<const uint8_t> file, TImageBuffer& image, TIOParam
     if (transparent) alpha = std::move(plane);
 }
 
+// The ICCP, EXIF and XMP chunks of an extended file, as JPEG markers, and the EXIF orientation.
+void ReadCameraData(std::span<const uint8_t> file, TIOParamsVals& params) {
+    const WebPData data{file.data(), file.size()};
+    const webplib::TDemuxPtr demux(WebPDemux(&data));
+    if (demux == nullptr) return;  // a simple file has no chunks but the picture
+    const auto chunk = [&](const char* fourcc) {
+        WebPChunkIterator it{};
+        std::span<const uint8_t> bytes;
+        if (WebPDemuxGetChunk(demux.get(), fourcc, 1, &it) != 0) bytes = {it.chunk.bytes, it.chunk.size};
+        WebPDemuxReleaseChunkIterator(&it);
+        return bytes;  // stays valid: it points into the file
+    };
+    AddIccMarkers(params.JpegMarkers, chunk("ICCP"));
+    const std::span<const uint8_t> exif = chunk("EXIF");
+    AddExifMarker(params.JpegMarkers, exif);
+    const std::span<const uint8_t> xmp = chunk("XMP ");
+    AddXmpMarker(params.JpegMarkers, std::string_view(reinterpret_cast<const char*>(xmp.data()), xmp.size()));
+    params.ExifOrientation = ReadExifOrientation(KeptExif(params.JpegMarkers));
+}
+
 }  // namespace
 
 void ReadWebp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals& params,
@@ -157,6 +179,7 @@ void ReadWebp(std::span<const uint8_t> file, TImageBuffer& image, TIOParamsVals&
         FailFromStatus(status, progress);
         return;
     }
+    ReadCameraData(file, params);
     params.Animated = features.has_animation != 0;
     if (params.Animated) {
         ReadFirstFrame(file, image, params, alpha, progress);
