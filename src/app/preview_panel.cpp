@@ -16,6 +16,7 @@
 #include "app/frm_preview.h"
 #include "app/luma_application.h"
 #include "app/qt_image.h"
+#include "batch/image_pipeline.h"
 #include "formats/image_component.h"
 #include "util/user_prompt.h"
 
@@ -144,6 +145,8 @@ void TPreviewPanel::ShowSelectedImage(const std::optional<std::string>& path) {
         return;
     }
     const bool complete = !loaded->IO().Aborting;
+    // Shown as every viewer shows it; a save then writes the turned picture with EXIF saying 1.
+    if (complete) TurnUprightAsRecorded(*loaded);
     image_ = std::move(loaded);
     previewPath_ = *path;
     state_.Loaded(complete);

@@ -28,12 +28,16 @@ std::optional<TDimensions> SizeBoxTarget(const TImgSettings& s, int32_t width, i
     return std::nullopt;
 }
 
-bool TurnUprightAfterLoad(TImageComponent& image, const TImgSettings& s) {
+bool TurnUprightAsRecorded(TImageComponent& image) {
     TIOParamsVals& params = image.Params();
-    if (!s.AutoOrient || params.FileType == ftTIFF || !TurnsPicture(params.ExifOrientation)) return false;
+    if (params.FileType == ftTIFF || !TurnsPicture(params.ExifOrientation)) return false;
     TurnUpright(image.Proc(), params.ExifOrientation);
     MarkExifUpright(params);
     return true;
+}
+
+bool TurnUprightAfterLoad(TImageComponent& image, const TImgSettings& s) {
+    return s.AutoOrient && TurnUprightAsRecorded(image);
 }
 
 bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s) {

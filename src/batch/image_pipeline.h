@@ -22,10 +22,13 @@ inline constexpr TResampleFilter kSizeBoxFilter = rfBell;
 // leaves it alone (no size box, "only smaller" with a smaller image, a fit that comes out empty).
 std::optional<TDimensions> SizeBoxTarget(const TImgSettings& s, int32_t width, int32_t height);
 
-// Turns a picture just loaded upright when the preset asks for it (AutoOrient) and its file
-// recorded an EXIF orientation other than 1; the kept EXIF then says 1. TIFF files keep their own
-// orientation handling. Runs before the size box, so the box, the watermarks and the output all
-// see the upright picture. True when the picture was turned.
+// Turns a picture just loaded upright when its file recorded an EXIF orientation other than 1; the
+// kept EXIF then says 1, so a file written from it is not turned a second time. TIFF files keep
+// their own orientation handling. True when the picture was turned.
+bool TurnUprightAsRecorded(TImageComponent& image);
+
+// TurnUprightAsRecorded when the preset asks for it (AutoOrient). Runs before the size box, so
+// the box, the watermarks and the output all see the upright picture.
 bool TurnUprightAfterLoad(TImageComponent& image, const TImgSettings& s);
 
 // Fits (or stretches) the image into the preset's size box with the Bell filter. Returns false

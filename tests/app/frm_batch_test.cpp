@@ -28,6 +28,7 @@
 #include "modal.h"
 #include "recording_chooser.h"
 #include "screenshot.h"
+#include "support/test_support.h"
 #include "util/ini_file.h"
 #include "util/paths.h"
 #include "util/recording_prompt.h"
@@ -302,6 +303,65 @@ private Q_SLOTS:
         QTest::mouseClick(w->btnFinish, Qt::LeftButton);
         QCOMPARE(w->pages->currentIndex(), 0);
         QCOMPARE(w->btnFinish->text(), QStr("Convert Now"));
+    }
+
+    // Phone photos as they arrive: a JPEG stored on its side with the turn and a position in its
+    // EXIF, and the same photo as WebP and HEIC made by their own tools. The Website preset makes
+    // upright JPEGs without the position, and the preview shows the selected HEIC upright.
+    void phonePhotosComeOutUprightWithoutLocation() {
+        for (const char* tool : {"exiv2", "cwebp", "heif-enc"}) {
+            if (!test::HaveCommand(tool)) QSKIP("a peer tool (exiv2, cwebp, heif-enc) is missing");
+        }
+        fs::create_directories(root_ / "in");
+        const fs::path jpeg = root_ / "in" / "portrait.jpg";
+        // Red on the left, blue on the right as stored; upright (a quarter turn clockwise), red is on top.
+        TImageComponent side;
+        side.ImageBuffer().Allocate(160, 90, pk24RGB);
+        for (int32_t y = 0; y < 90; ++y) {
+            uint8_t* row = side.ImageBuffer().ScanLine(y);
+            for (int32_t x = 0; x < 160; ++x) {
+                const bool left = x < 80;
+                row[3 * x] = left ? 40 : 220;      // blue
+                row[3 * x + 1] = 60;               // green
+                row[3 * x + 2] = left ? 220 : 40;  // red
+            }
+        }
+        side.SaveImageFile(jpeg.string());
+        const auto q = [](const fs::path& path) { return "'" + path.string() + "'"; };
+        QCOMPARE(test::RunQuiet("exiv2 -M'set Exif.Image.Orientation 6' -M'set Exif.GPSInfo.GPSLatitudeRef N'"
+                                " -M'set Exif.GPSInfo.GPSLatitude 48/1 51/1 24/1' " + q(jpeg)), 0);
+        const fs::path webp = root_ / "in" / "shared.webp";
+        const fs::path heic = root_ / "in" / "camera.heic";
+        QCOMPARE(test::RunQuiet("cwebp -quiet -metadata all -q 95 " + q(jpeg) + " -o " + q(webp)), 0);
+        QCOMPARE(test::RunQuiet("heif-enc -q 95 " + q(jpeg) + " -o " + q(heic) + " >/dev/null"), 0);
+
+        auto w = NewWindow();
+        UseOutputFolder(*w);
+        w->AddFiles({jpeg.string(), webp.string(), heic.string()});
+        w->lvFiles->setCurrentItem(w->lvFiles->topLevelItem(2));
+        test::SaveScreenshots(*w, QStr("step1-phone-photos"));
+        QTest::mouseClick(w->btnEditPreset[0], Qt::LeftButton);
+        QVERIFY(w->chkAutoOrient->isChecked());
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        QCOMPARE(w->cboMetadata->currentIndex(), 1);  // no location
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        QTest::mouseClick(w->btnFinish, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Flow().Running(), 60000);
+        QCOMPARE(w->lblProgress->text(), QStr("Finished!"));
+        QCOMPARE(w->OutputFiles().size(), size_t{3});
+        for (const std::string& output : w->OutputFiles()) {
+            TImageComponent out;
+            out.LoadImageFile(output);
+            QVERIFY2(!out.IO().Aborting, output.c_str());
+            const TImageBuffer& picture = out.ImageBuffer();
+            QVERIFY2(picture.Height() > picture.Width(), output.c_str());
+            const uint8_t* top = picture.ScanLine(2) + 3 * (picture.Width() / 2);
+            const uint8_t* bottom = picture.ScanLine(picture.Height() - 3) + 3 * (picture.Width() / 2);
+            QVERIFY2(top[2] > 150 && top[0] < 100, output.c_str());        // red on top
+            QVERIFY2(bottom[0] > 150 && bottom[2] < 100, output.c_str());  // blue below
+            const std::string tags = test::RunCommand("exiv2 -q -pa " + q(output) + " 2>/dev/null").out;
+            QVERIFY2(tags.find("GPS") == std::string::npos, output.c_str());
+        }
     }
 
     // The size budget beside the quality slider: usable for JPEG only, kept with the preset.

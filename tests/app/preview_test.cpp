@@ -21,9 +21,11 @@
 #include "app/preview_panel.h"
 #include "app/qt_text.h"
 #include "batch/img_settings.h"
+#include "formats/camera_data.h"
 #include "formats/image_component.h"
 #include "modal.h"
 #include "screenshot.h"
+#include "support/orientation_fixture.h"
 #include "util/recording_prompt.h"
 
 namespace luma {
@@ -96,6 +98,33 @@ private Q_SLOTS:
         QVERIFY(dir_->isValid());
         root_ = fs::path(StdStr(dir_->path()));
         promptHolder_ = std::make_unique<TRecordingPrompt>();
+    }
+
+    // A photo stored on its side with an EXIF orientation shows upright, as every viewer shows
+    // it; a turned copy saved over it says orientation 1, so no viewer turns it a second time.
+    void photoTurnedByItsExifShowsUprightAndSavesUpright() {
+        const fs::path photo = root_ / "photo.jpg";
+        TImageComponent stored;
+        test::MakeStoredPicture(stored.ImageBuffer(), 6, 40, 60,
+                                [](int32_t x, int32_t y) { return test::Quadrants(x, y, 40, 60); });
+        AddExifMarker(stored.Params().JpegMarkers, test::ExifTiffBlock(6, false));
+        stored.SaveImageFile(photo.string());
+        QVERIFY(!stored.IO().Aborting);
+
+        TPreviewPanel panel(*prompt());
+        panel.ShowSelectedImage(photo.string());
+        QCOMPARE(panel.imgPreview->Picture().size(), QSize(40, 60));
+        QTest::mouseClick(panel.btnRotateClockwise, Qt::LeftButton);
+        QTest::mouseClick(panel.btnSave, Qt::LeftButton);
+        QVERIFY(prompt()->messages.empty());
+
+        TImageComponent saved;
+        saved.LoadImageFile(photo.string());
+        QCOMPARE(saved.Params().ExifOrientation, 1);
+        QCOMPARE(FileSize(photo), (TSize{60, 40}));
+        // Upright, red was top left; a clockwise turn puts it top right.
+        const TRGB topRight = saved.ImageBuffer().PixelRGB(59, 0);
+        QVERIFY(topRight.r > 200 && topRight.g < 60 && topRight.b < 60);
     }
 
     void turnsAccumulateAndSaveReplacesTheFile() {
