@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
+#include "formats/camera_data.h"
 #include "formats/icc_profile.h"
 #include "formats/image_io.h"
 
@@ -109,10 +111,18 @@ void PrintFormatFields(const TIOParamsVals& p) {
     default: break;
     }
     if (p.FileType != ftTIFF && p.ExifOrientation != 1) Line("ExifOrientation", p.ExifOrientation);
-    if (const std::vector<uint8_t> icc = JpegIccProfile(p.JpegMarkers); !icc.empty()) {
-        // JPEG outputs carry the profile; GIF, BMP and PCX outputs get the pixels in sRGB.
-        Line("IccProfile", IccProfileName(icc) + (IsSrgbProfile(icc) ? " (sRGB)" : " (kept in JPEG, converted to sRGB for GIF, BMP, PCX)"));
+    const TCameraData kept = KeptCameraData(p.JpegMarkers);
+    if (!kept.Icc.empty()) {
+        // Outputs that can hold a profile carry it; GIF, BMP and PCX outputs get the pixels in sRGB.
+        Line("IccProfile", IccProfileName(kept.Icc) +
+                               (IsSrgbProfile(kept.Icc) ? " (sRGB)" : " (kept where the output format holds a profile, converted to sRGB for GIF, BMP, PCX)"));
     }
+    std::string metadata;
+    for (const auto& [present, name] : {std::pair{!kept.Exif.empty(), "EXIF"}, std::pair{!kept.Xmp.empty(), "XMP"},
+                                        std::pair{p.IptcInfo.Count() > 0, "IPTC"}}) {
+        if (present) metadata += (metadata.empty() ? "" : ", ") + std::string(name);
+    }
+    if (!metadata.empty()) Line("Metadata", metadata);
 }
 
 // Reads one file and prints its report; false when the read failed.
