@@ -110,8 +110,8 @@ void PrintFormatFields(const TIOParamsVals& p) {
     }
     if (p.FileType != ftTIFF && p.ExifOrientation != 1) Line("ExifOrientation", p.ExifOrientation);
     if (const std::vector<uint8_t> icc = JpegIccProfile(p.JpegMarkers); !icc.empty()) {
-        // JPEG outputs carry the profile; GIF, BMP and PCX outputs get the pixels in sRGB.
-        Line("IccProfile", IccProfileName(icc) + (IsSrgbProfile(icc) ? " (sRGB)" : " (kept in JPEG, converted to sRGB for GIF, BMP, PCX)"));
+        // GIF, BMP and PCX outputs get the pixels in sRGB; every other output carries the profile.
+        Line("IccProfile", IccProfileName(icc) + (IsSrgbProfile(icc) ? " (sRGB)" : " (kept, converted to sRGB for GIF, BMP, PCX)"));
     }
 }
 

@@ -1,11 +1,14 @@
 // JPEG XL writer: the buffer rows (with the alpha plane when it is not fully opaque) become one
-// interleaved 8-bit sRGB frame for libjxl's encoder; its output goes to the output stream.
+// interleaved 8-bit frame for libjxl's encoder, described as sRGB or by the kept colour profile;
+// its output goes to the output stream. Kept EXIF and XMP go into "Exif" and "xml " boxes, which
+// makes the file a container.
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "formats/camera_data.h"
 #include "formats/codec_rows.h"
 #include "formats/jxl.h"
 #include "formats/jxl_lib.h"
@@ -33,6 +36,29 @@ void FailFromEncoder(JxlEncoder* enc, TIOProgress& progress) {
         progress.Abort(TIOFailure::OutOfMemory);
     else
         progress.Abort(TIOFailure::LibraryError, EncoderErrorText(error));
+}
+
+// The pixels' colour space: the kept profile, else sRGB.
+JxlEncoderStatus SetColorSpace(JxlEncoder* enc, const TCameraData& kept) {
+    if (!kept.Icc.empty()) return JxlEncoderSetICCProfile(enc, kept.Icc.data(), kept.Icc.size());
+    JxlColorEncoding color;
+    JxlColorEncodingSetToSRGB(&color, JXL_FALSE);
+    return JxlEncoderSetColorEncoding(enc, &color);
+}
+
+// The kept EXIF (after the 4-byte offset of its TIFF header, here 0) and XMP as boxes.
+JxlEncoderStatus AddMetadataBoxes(JxlEncoder* enc, const TCameraData& kept) {
+    if (!kept.Exif.empty()) {
+        std::vector<uint8_t> box(4, 0);
+        box.insert(box.end(), kept.Exif.begin(), kept.Exif.end());
+        if (JxlEncoderAddBox(enc, "Exif", box.data(), box.size(), JXL_FALSE) != JXL_ENC_SUCCESS) return JXL_ENC_ERROR;
+    }
+    if (!kept.Xmp.empty() &&
+        JxlEncoderAddBox(enc, "xml ", reinterpret_cast<const uint8_t*>(kept.Xmp.data()), kept.Xmp.size(), JXL_FALSE) !=
+            JXL_ENC_SUCCESS) {
+        return JXL_ENC_ERROR;
+    }
+    return JXL_ENC_SUCCESS;
 }
 
 }  // namespace
@@ -63,6 +89,9 @@ void WriteJxl(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     const JxlThreadParallelRunnerPtr runner = jxllib::MakeRunner();
     if (runner != nullptr && JxlEncoderSetParallelRunner(enc, JxlThreadParallelRunner, runner.get()) != JXL_ENC_SUCCESS)
         return FailFromEncoder(enc, progress);
+    const TCameraData kept = KeptCameraData(params.JpegMarkers);
+    const bool boxes = !kept.Exif.empty() || !kept.Xmp.empty();
+    if (boxes && JxlEncoderUseBoxes(enc) != JXL_ENC_SUCCESS) return FailFromEncoder(enc, progress);
 
     JxlBasicInfo info;
     JxlEncoderInitBasicInfo(&info);
@@ -73,10 +102,8 @@ void WriteJxl(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     info.alpha_bits = transparent ? 8 : 0;
     info.num_extra_channels = transparent ? 1 : 0;
     info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
-    JxlColorEncoding color;
-    JxlColorEncodingSetToSRGB(&color, JXL_FALSE);
-    if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS ||
-        JxlEncoderSetColorEncoding(enc, &color) != JXL_ENC_SUCCESS) {
+    if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS || SetColorSpace(enc, kept) != JXL_ENC_SUCCESS ||
+        (boxes && AddMetadataBoxes(enc, kept) != JXL_ENC_SUCCESS)) {
         return FailFromEncoder(enc, progress);
     }
     JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);

@@ -55,8 +55,11 @@ enum TTiffTag : uint16_t {
     ttJpegProc = 512,
     ttJpegInterchangeFormat = 513,
     ttJpegInterchangeFormatLength = 514,
+    ttXmp = 700,
     ttIptc = 33723,
     ttExifIfd = 34665,
+    ttIccProfile = 34675,
+    ttGpsIfd = 34853,
 };
 
 // Field types of directory entries.
