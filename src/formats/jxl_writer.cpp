@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "formats/camera_data.h"
@@ -45,6 +46,53 @@ JxlEncoderStatus SetColorSpace(JxlEncoder* enc, const TCameraData& kept) {
     JxlColorEncodingSetToSRGB(&color, JXL_FALSE);
     return JxlEncoderSetColorEncoding(enc, &color);
 }
+
+// Whether libjxl knows the profile as a colour encoding of its own (sRGB, Display P3, ...). Only
+// then can its decoder give back the pixels of a perceptually (XYB) coded picture in their own
+// space; libjxl 0.7 decodes any other such picture to linear sRGB, clipping what lies outside it,
+// so the lossy coder has to work in the pixels' own space instead. The encoder does not tell, so
+// a one-pixel picture is coded with the profile and its header read back.
+bool LibjxlNamesProfile(std::span<const uint8_t> icc) {
+    const JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
+    if (encoder == nullptr) return false;
+    JxlEncoder* enc = encoder.get();
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = 1;
+    info.ysize = 1;
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.uses_original_profile = JXL_FALSE;
+    if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetICCProfile(enc, icc.data(), icc.size()) != JXL_ENC_SUCCESS) {
+        return false;
+    }
+    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);
+    const uint8_t pixel[3] = {};
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    if (frame == nullptr || JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, 1) != JXL_ENC_SUCCESS ||
+        JxlEncoderAddImageFrame(frame, &format, pixel, sizeof pixel) != JXL_ENC_SUCCESS) {
+        return false;
+    }
+    JxlEncoderCloseInput(enc);
+    std::vector<uint8_t> file(icc.size() + 4096);
+    uint8_t* next = file.data();
+    size_t room = file.size();
+    if (JxlEncoderProcessOutput(enc, &next, &room) != JXL_ENC_SUCCESS) return false;
+
+    const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+    if (decoder == nullptr || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_COLOR_ENCODING) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(decoder.get(), file.data(), static_cast<size_t>(next - file.data())) != JXL_DEC_SUCCESS) {
+        return false;
+    }
+    JxlDecoderCloseInput(decoder.get());
+    if (JxlDecoderProcessInput(decoder.get()) != JXL_DEC_COLOR_ENCODING) return false;
+    JxlColorEncoding named;
+    return JxlDecoderGetColorAsEncodedProfile(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &named) ==
+           JXL_DEC_SUCCESS;
+}
+
+bool PerceptualCodingKeepsColours(std::span<const uint8_t> icc) { return icc.empty() || LibjxlNamesProfile(icc); }
 
 // The kept EXIF (after the 4-byte offset of its TIFF header, here 0) and XMP as boxes.
 JxlEncoderStatus AddMetadataBoxes(JxlEncoder* enc, const TCameraData& kept) {
@@ -101,7 +149,7 @@ void WriteJxl(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     info.num_color_channels = 3;
     info.alpha_bits = transparent ? 8 : 0;
     info.num_extra_channels = transparent ? 1 : 0;
-    info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+    info.uses_original_profile = lossless || !PerceptualCodingKeepsColours(kept.Icc) ? JXL_TRUE : JXL_FALSE;
     if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS || SetColorSpace(enc, kept) != JXL_ENC_SUCCESS ||
         (boxes && AddMetadataBoxes(enc, kept) != JXL_ENC_SUCCESS)) {
         return FailFromEncoder(enc, progress);
