@@ -168,9 +168,10 @@ uint32_t WriteSubDirectory(TOutputStream& output, const std::vector<TTiffField>&
     return sub.Finish();
 }
 
-// The kept colour profile, XMP and EXIF fields in the page's directory.
-void AddCameraData(TDirectoryWriter& dir, TOutputStream& output, const TCameraData& kept) {
-    if (!kept.Icc.empty()) dir.Values(ttIccProfile, tfUndefined, static_cast<uint32_t>(kept.Icc.size()), kept.Icc);
+// The kept colour profile (on pages of RGB colours only: it describes RGB), XMP and EXIF fields in
+// the page's directory.
+void AddCameraData(TDirectoryWriter& dir, TOutputStream& output, const TCameraData& kept, bool rgbPage) {
+    if (rgbPage && !kept.Icc.empty()) dir.Values(ttIccProfile, tfUndefined, static_cast<uint32_t>(kept.Icc.size()), kept.Icc);
     if (!kept.Xmp.empty()) {
         const std::vector<uint8_t> packet(kept.Xmp.begin(), kept.Xmp.end());
         dir.Values(ttXmp, tfByte, static_cast<uint32_t>(packet.size()), packet);
@@ -484,7 +485,7 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
         iptc.resize(static_cast<size_t>(iptcCount) * 4, 0);
         dir.Values(ttIptc, tfLong, iptcCount, iptc);
     }
-    AddCameraData(dir, output, kept);
+    AddCameraData(dir, output, kept, photometric == 2 || photometric == 3 || photometric == 6);
 
     const uint32_t dirOffset = dir.Finish();
     if (progress.Aborted()) return;

@@ -358,6 +358,13 @@ TEST_F(TiffWriter, KeptCameraDataGoesIntoTheFilesOwnDirectories) {
     auto back = Decode(ReadTiff, f);
     ASSERT_FALSE(back->aborting);
     EXPECT_EQ(MaxPixelDiff(*back->image, *image), 0);
+
+    // A black-and-white page keeps the camera data but not the RGB profile.
+    params.BitsPerSample = params.SamplesPerPixel = 1;
+    const TWrittenFile bilevel = ParseDirectory(Write(*Bilevel(), params));
+    EXPECT_EQ(bilevel.Find(ttIccProfile), nullptr);
+    EXPECT_NE(bilevel.Find(ttXmp), nullptr);
+    EXPECT_NE(bilevel.Find(ttExifIfd), nullptr);
 }
 
 // A crafted block whose entries all share one large value does not multiply it in the file.
