@@ -49,8 +49,8 @@ bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s) {
 }
 
 bool ConvertProfileForOutput(TImageComponent& image, const TImgSettings& s) {
-    // JPEG and PNG files carry the profile (a kept format is the source's own, a JPEG's).
-    if (s.ImgFormat == ofJPEG || s.ImgFormat == ofPNG || s.ImgFormat == ofSameAsOriginal) return false;
+    // Every other output carries the profile (a kept format is the source's own, which held it).
+    if (s.ImgFormat != ofGIF && s.ImgFormat != ofBMP && s.ImgFormat != ofPCX) return false;
     const std::vector<uint8_t> profile = JpegIccProfile(image.Params().JpegMarkers);
     if (profile.empty() || !ConvertToSrgb(image.ImageBuffer(), profile)) return false;
     return true;

@@ -35,7 +35,7 @@ bool TurnUprightAfterLoad(TImageComponent& image, const TImgSettings& s);
 // when the preset has no size box (nothing to report); true when the step ran, resized or not.
 bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s);
 
-// For outputs that cannot carry a colour profile (GIF, BMP, PCX): a picture whose JPEG source
+// For outputs that cannot carry a colour profile (GIF, BMP, PCX): a picture whose source
 // holds a profile other than sRGB is turned into sRGB, so it keeps its colours. True when the
 // pixels were converted (the caller logs it); outputs that carry the profile keep it unchanged.
 bool ConvertProfileForOutput(TImageComponent& image, const TImgSettings& s);

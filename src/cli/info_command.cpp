@@ -113,9 +113,8 @@ void PrintFormatFields(const TIOParamsVals& p) {
     if (p.FileType != ftTIFF && p.ExifOrientation != 1) Line("ExifOrientation", p.ExifOrientation);
     const TCameraData kept = KeptCameraData(p.JpegMarkers);
     if (!kept.Icc.empty()) {
-        // Outputs that can hold a profile carry it; GIF, BMP and PCX outputs get the pixels in sRGB.
-        Line("IccProfile", IccProfileName(kept.Icc) +
-                               (IsSrgbProfile(kept.Icc) ? " (sRGB)" : " (kept where the output format holds a profile, converted to sRGB for GIF, BMP, PCX)"));
+        // GIF, BMP and PCX outputs get the pixels in sRGB; every other output carries the profile.
+        Line("IccProfile", IccProfileName(kept.Icc) + (IsSrgbProfile(kept.Icc) ? " (sRGB)" : " (kept, converted to sRGB for GIF, BMP, PCX)"));
     }
     std::string metadata;
     for (const auto& [present, name] : {std::pair{!kept.Exif.empty(), "EXIF"}, std::pair{!kept.Xmp.empty(), "XMP"},

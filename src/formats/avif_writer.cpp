@@ -1,9 +1,11 @@
 // AVIF writer: the buffer rows (with the alpha plane when it is not fully opaque) go into an
 // interleaved 8-bit libheif image, which libheif's AV1 encoder codes; libheif's output is sent
-// to the output stream.
+// to the output stream. A kept colour profile travels as the image's ICC profile, kept EXIF and XMP
+// as metadata items of the picture.
 
 #include <algorithm>
 
+#include "formats/camera_data.h"
 #include "formats/codec_rows.h"
 #include "formats/heif.h"
 #include "formats/heif_lib.h"
@@ -18,6 +20,20 @@ heif_error WriteEncoded(heif_context*, const void* data, size_t size, void* user
     auto* output = static_cast<TOutputStream*>(userdata);
     if (output->Write(static_cast<const uint8_t*>(data), size)) return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
     return heif_error{heif_error_Encoding_error, heif_suberror_Cannot_write_output_data, "write failed"};
+}
+
+// The kept EXIF and XMP as metadata items of the encoded picture (each fits one JPEG marker, so
+// its size fits an int).
+bool AddCameraMetadata(heif_context* context, const heif_image_handle* handle, const TCameraData& kept,
+                       TIOProgress& progress) {
+    if (!kept.Exif.empty() &&
+        FailOn(heif_context_add_exif_metadata(context, handle, kept.Exif.data(), static_cast<int>(kept.Exif.size())),
+               progress)) {
+        return false;
+    }
+    return kept.Xmp.empty() ||
+           !FailOn(heif_context_add_XMP_metadata(context, handle, kept.Xmp.data(), static_cast<int>(kept.Xmp.size())),
+                   progress);
 }
 
 }  // namespace
@@ -58,6 +74,11 @@ void WriteAvif(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
                     pixels + static_cast<size_t>(y) * static_cast<size_t>(stride), static_cast<size_t>(width));
     }
     copy.reset();
+    const TCameraData kept = KeptCameraData(params.JpegMarkers);
+    if (!kept.Icc.empty() &&
+        FailOn(heif_image_set_raw_color_profile(picture.get(), "prof", kept.Icc.data(), kept.Icc.size()), progress)) {
+        return;
+    }
 
     heiflib::TContextPtr context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
@@ -79,6 +100,8 @@ void WriteAvif(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
         }
         nclx->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
         options->output_nclx_profile = nclx.get();
+        // The matrix has to be known to decode the colours right: with a profile, both are written.
+        options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
         if (FailOn(heif_encoder_set_lossless(encoder.get(), 1), progress) ||
             FailOn(heif_encoder_set_parameter(encoder.get(), "chroma", "444"), progress)) {
             return;
@@ -87,11 +110,13 @@ void WriteAvif(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
         return;
     }
     if (progress.Aborted()) return;
-    if (FailOn(heif_context_encode_image(context.get(), picture.get(), encoder.get(), options.get(), nullptr),
+    heif_image_handle* rawHandle = nullptr;
+    if (FailOn(heif_context_encode_image(context.get(), picture.get(), encoder.get(), options.get(), &rawHandle),
                progress)) {
         return;
     }
-    if (progress.Aborted()) return;
+    const heiflib::THandlePtr handle(rawHandle);
+    if (progress.Aborted() || !AddCameraMetadata(context.get(), handle.get(), kept, progress)) return;
     heif_writer writer{1, WriteEncoded};
     const heif_error written = heif_context_write(context.get(), &writer, &output);
     if (!output.Failed()) FailOn(written, progress);

@@ -1,7 +1,8 @@
 #pragma once
 // Colour profiles of the files read: the ICC profile a JPEG carries (APP2 "ICC_PROFILE" chunks),
 // its name, and turning pixels described by it into sRGB (through lcms2) for outputs that cannot
-// carry one. JPEG outputs keep the profile's markers as they are; PNG outputs write them as iCCP.
+// carry one. JPEG outputs keep the profile's markers as they are; the writers of the other formats
+// that hold a profile take it out of them (camera_data.h).
 
 #include <cstdint>
 #include <span>

@@ -1,11 +1,15 @@
 // JPEG XL writer: the buffer rows (with the alpha plane when it is not fully opaque) become one
-// interleaved 8-bit sRGB frame for libjxl's encoder; its output goes to the output stream.
+// interleaved 8-bit frame for libjxl's encoder, described as sRGB or by the kept colour profile;
+// its output goes to the output stream. Kept EXIF and XMP go into "Exif" and "xml " boxes, which
+// makes the file a container.
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "formats/camera_data.h"
 #include "formats/codec_rows.h"
 #include "formats/jxl.h"
 #include "formats/jxl_lib.h"
@@ -33,6 +37,76 @@ void FailFromEncoder(JxlEncoder* enc, TIOProgress& progress) {
         progress.Abort(TIOFailure::OutOfMemory);
     else
         progress.Abort(TIOFailure::LibraryError, EncoderErrorText(error));
+}
+
+// The pixels' colour space: the kept profile, else sRGB.
+JxlEncoderStatus SetColorSpace(JxlEncoder* enc, const TCameraData& kept) {
+    if (!kept.Icc.empty()) return JxlEncoderSetICCProfile(enc, kept.Icc.data(), kept.Icc.size());
+    JxlColorEncoding color;
+    JxlColorEncodingSetToSRGB(&color, JXL_FALSE);
+    return JxlEncoderSetColorEncoding(enc, &color);
+}
+
+// Whether libjxl knows the profile as a colour encoding of its own (sRGB, Display P3, ...). Only
+// then can its decoder give back the pixels of a perceptually (XYB) coded picture in their own
+// space; libjxl 0.7 decodes any other such picture to linear sRGB, clipping what lies outside it,
+// so the lossy coder has to work in the pixels' own space instead. The encoder does not tell, so
+// a one-pixel picture is coded with the profile and its header read back.
+bool LibjxlNamesProfile(std::span<const uint8_t> icc) {
+    const JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
+    if (encoder == nullptr) return false;
+    JxlEncoder* enc = encoder.get();
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = 1;
+    info.ysize = 1;
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.uses_original_profile = JXL_FALSE;
+    if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetICCProfile(enc, icc.data(), icc.size()) != JXL_ENC_SUCCESS) {
+        return false;
+    }
+    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);
+    const uint8_t pixel[3] = {};
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    if (frame == nullptr || JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, 1) != JXL_ENC_SUCCESS ||
+        JxlEncoderAddImageFrame(frame, &format, pixel, sizeof pixel) != JXL_ENC_SUCCESS) {
+        return false;
+    }
+    JxlEncoderCloseInput(enc);
+    std::vector<uint8_t> file(icc.size() + 4096);
+    uint8_t* next = file.data();
+    size_t room = file.size();
+    if (JxlEncoderProcessOutput(enc, &next, &room) != JXL_ENC_SUCCESS) return false;
+
+    const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+    if (decoder == nullptr || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_COLOR_ENCODING) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(decoder.get(), file.data(), static_cast<size_t>(next - file.data())) != JXL_DEC_SUCCESS) {
+        return false;
+    }
+    JxlDecoderCloseInput(decoder.get());
+    if (JxlDecoderProcessInput(decoder.get()) != JXL_DEC_COLOR_ENCODING) return false;
+    JxlColorEncoding named;
+    return JxlDecoderGetColorAsEncodedProfile(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &named) ==
+           JXL_DEC_SUCCESS;
+}
+
+bool PerceptualCodingKeepsColours(std::span<const uint8_t> icc) { return icc.empty() || LibjxlNamesProfile(icc); }
+
+// The kept EXIF (after the 4-byte offset of its TIFF header, here 0) and XMP as boxes.
+JxlEncoderStatus AddMetadataBoxes(JxlEncoder* enc, const TCameraData& kept) {
+    if (!kept.Exif.empty()) {
+        std::vector<uint8_t> box(4, 0);
+        box.insert(box.end(), kept.Exif.begin(), kept.Exif.end());
+        if (JxlEncoderAddBox(enc, "Exif", box.data(), box.size(), JXL_FALSE) != JXL_ENC_SUCCESS) return JXL_ENC_ERROR;
+    }
+    if (!kept.Xmp.empty() &&
+        JxlEncoderAddBox(enc, "xml ", reinterpret_cast<const uint8_t*>(kept.Xmp.data()), kept.Xmp.size(), JXL_FALSE) !=
+            JXL_ENC_SUCCESS) {
+        return JXL_ENC_ERROR;
+    }
+    return JXL_ENC_SUCCESS;
 }
 
 }  // namespace
@@ -63,6 +137,9 @@ void WriteJxl(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     const JxlThreadParallelRunnerPtr runner = jxllib::MakeRunner();
     if (runner != nullptr && JxlEncoderSetParallelRunner(enc, JxlThreadParallelRunner, runner.get()) != JXL_ENC_SUCCESS)
         return FailFromEncoder(enc, progress);
+    const TCameraData kept = KeptCameraData(params.JpegMarkers);
+    const bool boxes = !kept.Exif.empty() || !kept.Xmp.empty();
+    if (boxes && JxlEncoderUseBoxes(enc) != JXL_ENC_SUCCESS) return FailFromEncoder(enc, progress);
 
     JxlBasicInfo info;
     JxlEncoderInitBasicInfo(&info);
@@ -72,11 +149,9 @@ void WriteJxl(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& p
     info.num_color_channels = 3;
     info.alpha_bits = transparent ? 8 : 0;
     info.num_extra_channels = transparent ? 1 : 0;
-    info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
-    JxlColorEncoding color;
-    JxlColorEncodingSetToSRGB(&color, JXL_FALSE);
-    if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS ||
-        JxlEncoderSetColorEncoding(enc, &color) != JXL_ENC_SUCCESS) {
+    info.uses_original_profile = lossless || !PerceptualCodingKeepsColours(kept.Icc) ? JXL_TRUE : JXL_FALSE;
+    if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS || SetColorSpace(enc, kept) != JXL_ENC_SUCCESS ||
+        (boxes && AddMetadataBoxes(enc, kept) != JXL_ENC_SUCCESS)) {
         return FailFromEncoder(enc, progress);
     }
     JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);

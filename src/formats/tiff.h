@@ -52,13 +52,14 @@ enum TTiffTag : uint16_t {
     ttTileByteCounts = 325,
     ttExtraSamples = 338,
     ttJpegTables = 347,
-    ttXmp = 700,
     ttJpegProc = 512,
     ttJpegInterchangeFormat = 513,
     ttJpegInterchangeFormatLength = 514,
+    ttXmp = 700,
     ttIptc = 33723,
     ttExifIfd = 34665,
     ttIccProfile = 34675,
+    ttGpsIfd = 34853,
 };
 
 // Field types of directory entries.

@@ -9,16 +9,23 @@
 // ImageDescription), the strip, the remaining values, then the directory on an even offset with
 // its entries in ascending tag order; the header's directory offset is filled in last. A failed
 // write stops everything: neither the directory nor the offset is written then.
+//
+// Kept camera data: the colour profile (ICC tag), the XMP packet, and the EXIF block's fields
+// copied into this file's own directories (IFD0's descriptive fields, an Exif and a GPS
+// directory written after the strip), so that no offset of the source block is carried over.
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/camera_data.h"
 #include "formats/ccitt.h"
 #include "formats/jpeg.h"
+#include "formats/metadata_exiv2.h"
 #include "formats/packbits.h"
 #include "formats/tiff.h"
 #include "formats/tiff_deflate.h"
@@ -153,6 +160,29 @@ private:
 };
 
 uint32_t NonNegative(int32_t v) { return v < 0 ? 0u : static_cast<uint32_t>(v); }
+
+// A directory of its own (Exif, GPS) after what is written so far; returns its offset.
+uint32_t WriteSubDirectory(TOutputStream& output, const std::vector<TTiffField>& fields) {
+    TDirectoryWriter sub(output);
+    for (const TTiffField& f : fields) sub.Values(f.Tag, f.Type, f.Count, f.Value);
+    return sub.Finish();
+}
+
+// The kept colour profile (on pages of RGB colours only: it describes RGB), XMP and EXIF fields in
+// the page's directory.
+void AddCameraData(TDirectoryWriter& dir, TOutputStream& output, const TCameraData& kept, bool rgbPage) {
+    if (rgbPage && !kept.Icc.empty()) dir.Values(ttIccProfile, tfUndefined, static_cast<uint32_t>(kept.Icc.size()), kept.Icc);
+    if (!kept.Xmp.empty()) {
+        const std::vector<uint8_t> packet(kept.Xmp.begin(), kept.Xmp.end());
+        dir.Values(ttXmp, tfByte, static_cast<uint32_t>(packet.size()), packet);
+    }
+    if (kept.Exif.empty()) return;
+    const std::optional<TExifForTiff> exif = ExifFieldsForTiff(kept.Exif);
+    if (!exif) return;
+    for (const TTiffField& f : exif->Image) dir.Values(f.Tag, f.Type, f.Count, f.Value);
+    if (!exif->Exif.empty()) dir.Inline(ttExifIfd, tfLong, 1, WriteSubDirectory(output, exif->Exif));
+    if (!exif->Gps.empty()) dir.Inline(ttGpsIfd, tfLong, 1, WriteSubDirectory(output, exif->Gps));
+}
 
 }  // namespace
 
@@ -412,7 +442,11 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
     }
     if (progress.Aborted()) return;
     const int64_t stripEnd = output.Position();
-    if (stripEnd > static_cast<int64_t>(UINT32_MAX) - 65536 * 16) {
+    // Room for the directory and its values: the camera data (EXIF fields come to less than twice
+    // the block) and 1 MiB for the rest.
+    const TCameraData kept = KeptCameraData(params.JpegMarkers);
+    const auto trailing = static_cast<int64_t>(kept.Icc.size() + kept.Xmp.size() + 4 * kept.Exif.size());
+    if (stripEnd > static_cast<int64_t>(UINT32_MAX) - 65536 * 16 - trailing) {
         progress.Abort(TIOFailure::TooLargeForFormat, "beyond 32-bit file offsets");
         return;
     }
@@ -451,6 +485,7 @@ void WriteTiff(TOutputStream& output, const TImageBuffer& image, TIOParamsVals& 
         iptc.resize(static_cast<size_t>(iptcCount) * 4, 0);
         dir.Values(ttIptc, tfLong, iptcCount, iptc);
     }
+    AddCameraData(dir, output, kept, photometric == 2 || photometric == 3 || photometric == 6);
 
     const uint32_t dirOffset = dir.Finish();
     if (progress.Aborted()) return;

@@ -4,6 +4,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <memory>
 
@@ -16,7 +17,24 @@ struct TAnimDecoderDelete {
     void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 using TDemuxPtr = std::unique_ptr<WebPDemuxer, TDemuxDelete>;
+struct TMuxDelete {
+    void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
 using TAnimDecoderPtr = std::unique_ptr<WebPAnimDecoder, TAnimDecoderDelete>;
+using TMuxPtr = std::unique_ptr<WebPMux, TMuxDelete>;
+
+// Bytes the muxer allocated, released with the owner.
+class TMuxData {
+public:
+    TMuxData() { WebPDataInit(&data_); }
+    ~TMuxData() { WebPDataClear(&data_); }
+    TMuxData(const TMuxData&) = delete;
+    TMuxData& operator=(const TMuxData&) = delete;
+    WebPData& Get() { return data_; }
+
+private:
+    WebPData data_{};
+};
 
 // A decoder configuration whose output buffer is released with it (for output into memory of
 // our own libwebp only forgets the pointer).

@@ -1,5 +1,6 @@
-// A photo described by a wide-gamut profile keeps its colours: JPEG and PNG outputs carry the
-// profile, GIF and TIFF outputs (which do not) get their pixels converted to sRGB, and the log says so.
+// A photo described by a wide-gamut profile keeps its colours: GIF outputs (which cannot carry the
+// profile) get their pixels converted to sRGB, and the log says so; JPEG, PNG, TIFF, WebP, AVIF and
+// JPEG XL outputs keep the pixels and carry the profile.
 
 #include "formats/icc_profile.h"
 
@@ -10,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <jxl/decode_cxx.h>
 #include <lcms2.h>
 
 #include "batch/batch_run.h"
 #include "batch_test_support.h"
+#include "formats/camera_data.h"
+#include "formats/heif.h"
 #include "formats/image_component.h"
 #include "support/test_support.h"
 
@@ -22,14 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An RGB profile with Adobe RGB (1998) primaries, a D65 white and a 2.2 gamma.
-std::vector<uint8_t> WideGamutProfile() {
+// An RGB profile with a D65 white: Adobe RGB (1998) primaries and a 2.2 gamma, or Display P3
+// primaries and the sRGB curve.
+std::vector<uint8_t> WideGamutProfile(bool displayP3 = false) {
     const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
+    const cmsCIExyYTRIPLE adobe = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    const cmsCIExyYTRIPLE p3 = {{0.68, 0.32, 1.0}, {0.265, 0.69, 1.0}, {0.15, 0.06, 1.0}};
+    const double srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = displayP3 ? cmsBuildParametricToneCurve(nullptr, 4, srgbCurve) : cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, displayP3 ? &p3 : &adobe, curves);
+    cmsFreeToneCurve(curve);
     cmsUInt32Number size = 0;
     cmsSaveProfileToMem(profile, nullptr, &size);
     std::vector<uint8_t> bytes(size);
@@ -51,7 +58,44 @@ std::vector<uint8_t> ToSrgb(const std::vector<uint8_t>& profile, const uint8_t* 
     return out;
 }
 
-TEST(ColorProfile, GifAndTiffGetSrgbPixelsJpegAndPngKeepTheProfile) {
+// The profile a JPEG XL file describes its pixels with, as libjxl gives it back (it may store a
+// profile it recognises as a colour encoding of its own), and whether the picture is coded in its
+// own colour space rather than perceptually; an empty profile when there is none.
+struct TJxlColour {
+    std::vector<uint8_t> profile;
+    bool ownSpace = false;
+};
+TJxlColour JxlColour(const fs::path& file) {
+    const std::string bytes = test::ReadFileBytes(file);
+    const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+    if (decoder == nullptr ||
+        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != JXL_DEC_SUCCESS) {
+        return {};
+    }
+    JxlDecoderCloseInput(decoder.get());
+    TJxlColour colour;
+    for (JxlDecoderStatus status = JxlDecoderProcessInput(decoder.get()); status != JXL_DEC_COLOR_ENCODING;
+         status = JxlDecoderProcessInput(decoder.get())) {
+        JxlBasicInfo info;
+        if (status == JXL_DEC_BASIC_INFO && JxlDecoderGetBasicInfo(decoder.get(), &info) == JXL_DEC_SUCCESS) {
+            colour.ownSpace = info.uses_original_profile != JXL_FALSE;
+        } else {
+            return {};
+        }
+    }
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) != JXL_DEC_SUCCESS)
+        return {};
+    colour.profile.resize(size);
+    if (JxlDecoderGetColorAsICCProfile(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, colour.profile.data(),
+                                       size) != JXL_DEC_SUCCESS) {
+        colour.profile.clear();
+    }
+    return colour;
+}
+
+TEST(ColorProfile, GifGetsSrgbPixelsEveryOtherOutputKeepsTheProfile) {
     test::TempDir dir;
     const std::vector<uint8_t> profile = WideGamutProfile();
     ASSERT_FALSE(IsSrgbProfile(profile));
@@ -69,56 +113,100 @@ TEST(ColorProfile, GifAndTiffGetSrgbPixelsJpegAndPngKeepTheProfile) {
     TImageComponent decoded;
     decoded.LoadImageFile(source.string());
     ASSERT_EQ(JpegIccProfile(decoded.Params().JpegMarkers), profile);
-    const std::vector<uint8_t> want = ToSrgb(profile, decoded.ImageBuffer().ScanLine(8) + 8 * 3);
+    const uint8_t* before = decoded.ImageBuffer().ScanLine(8) + 8 * 3;
+    const std::vector<uint8_t> want = ToSrgb(profile, before);
+    const bool exiv2 = test::HaveCommand("exiv2");
 
-    // GIF and TIFF files cannot hold the profile: their pixels move into sRGB. JPEG and PNG keep it.
+    // GIF files cannot hold the profile: their pixels move into sRGB. Every other output keeps the
+    // pixels as they are and carries the profile (quality 100 is lossless for WebP, AVIF, JPEG XL).
+    enum TCheck { ckConverted, ckOurReader, ckExiv2, ckLibjxl };
     const struct {
         int32_t format;
+        int32_t quality;
         const char* name;
-        bool converted;
-    } cases[] = {{ofGIF, "p.gif", true}, {ofTIFF, "p.tif", true}, {ofJPEG, "p.jpg", false}, {ofPNG, "p.png", false}};
+        TCheck check;
+        int tolerance;  // of the pixels kept
+    } cases[] = {{ofGIF, 100, "p.gif", ckConverted, 2},  {ofJPEG, 100, "p.jpg", ckOurReader, 3},
+                 {ofPNG, 100, "p.png", ckExiv2, 0},       {ofTIFF, 100, "p.tif", ckExiv2, 0},
+                 {ofWEBP, 100, "p.webp", ckExiv2, 0},     {ofWEBP, 90, "p.webp", ckExiv2, 8},
+                 {ofAVIF, 100, "p.avif", ckExiv2, 0},     {ofAVIF, 90, "p.avif", ckExiv2, 8},
+                 {ofJXL, 100, "p.jxl", ckLibjxl, 0},      {ofJXL, 90, "p.jxl", ckLibjxl, 8}};
+    int row = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << " quality " << c.quality);
+        if (c.format == ofAVIF && !HaveAvifEncoder()) continue;
         TImgSettings s = DefaultSettings(kPresets[0], "");
         s.ImgFormat = c.format;
+        s.ImgQuality = c.quality;
         s.ImgColors = c.format == ofGIF ? cc256 : ccNoChange;
         s.OutRename = false;
         s.OutFolderSame = false;
-        s.OutFolderName = (dir / "out").string();
+        s.OutFolderName = (dir / ("out" + std::to_string(++row))).string();
         test::TRecordingView view;
         TBatchRun run(view);
         ASSERT_TRUE(run.Run(s, {source.string()}).Started);
         bool logged = false;
         for (const std::string& line : view.log) logged = logged || line.find("converted to sRGB") != std::string::npos;
-        EXPECT_EQ(logged, c.converted);
+        EXPECT_EQ(logged, c.check == ckConverted);
 
-        const fs::path written = dir / "out" / c.name;
+        const fs::path written = fs::path(s.OutFolderName) / c.name;
         TImageComponent out;
         out.LoadImageFile(written.string());
         ASSERT_FALSE(out.IO().Aborting);
         const uint8_t* p = out.ImageBuffer().ScanLine(8) + 8 * 3;
-        if (c.converted) {
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], want[static_cast<size_t>(k)], 2) << k;
-            const uint8_t* before = decoded.ImageBuffer().ScanLine(8) + 8 * 3;
+        if (c.check == ckConverted) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], want[static_cast<size_t>(k)], c.tolerance) << k;
             int moved = 0;
             for (int k = 0; k < 3; ++k) moved += std::abs(p[k] - before[k]);
             EXPECT_GT(moved, 20) << "the colour must move into sRGB";
-        } else if (c.format == ofJPEG) {
-            EXPECT_EQ(JpegIccProfile(out.Params().JpegMarkers), profile);
-        } else if (test::HaveCommand("/usr/bin/python3")) {
-            // The PNG's iCCP chunk, as another reader sees it.
-            const std::string seen = test::RunCommand(
-                "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                "sys.stdout.write(Image.open(sys.argv[1]).info.get('icc_profile', b'').hex())\" '" +
-                written.string() + "'").out;
-            std::string hex;
-            for (uint8_t b : profile) {
-                static constexpr char kDigits[] = "0123456789abcdef";
-                hex += kDigits[b >> 4];
-                hex += kDigits[b & 15];
-            }
-            EXPECT_EQ(seen, hex);
+            continue;
         }
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], before[k], c.tolerance) << k;
+        if (c.check == ckOurReader) {
+            EXPECT_EQ(JpegIccProfile(out.Params().JpegMarkers), profile);
+        } else if (c.check == ckExiv2 && exiv2) {
+            // The profile as another reader finds it in the file.
+            const std::string seen = test::RunCommand("exiv2 -pC " + test::ShellQuote(written) + " 2>/dev/null").out;
+            EXPECT_EQ(std::vector<uint8_t>(seen.begin(), seen.end()), profile);
+        } else if (c.check == ckLibjxl) {
+            // libjxl may keep the profile as an encoding of its own: the colours it describes count.
+            const std::vector<uint8_t> kept = JxlColour(written).profile;
+            ASSERT_FALSE(kept.empty());
+            const std::vector<uint8_t> seen = ToSrgb(kept, before);
+            for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], want[k], 1) << k;
+        }
+    }
+}
+
+// Lossy JPEG XL codes perceptually only when libjxl can name the profile (its decoder gives such a
+// picture back in its own space); with any other profile the pixels are coded in their own space,
+// so the colours come back right either way.
+TEST(ColorProfile, LossyJpegXlGivesTheColoursBackWithANamedOrAnyProfile) {
+    test::TempDir dir;
+    for (const bool displayP3 : {true, false}) {
+        SCOPED_TRACE(displayP3 ? "Display P3" : "Adobe RGB with a 2.2 gamma");
+        const std::vector<uint8_t> profile = WideGamutProfile(displayP3);
+        const fs::path file = dir / (displayP3 ? "p3.jxl" : "adobe.jxl");
+        TImageComponent image;
+        image.ImageBuffer().Allocate(16, 16, pk24RGB);
+        image.ImageBuffer().Fill(0x10D010);
+        AddIccMarkers(image.Params().JpegMarkers, profile);
+        image.Params().JxlQuality = 90;
+        image.IO().SaveAs(ftJXL, file.string());
+        ASSERT_FALSE(image.IO().Aborting);
+
+        const TJxlColour colour = JxlColour(file);
+        EXPECT_EQ(colour.ownSpace, !displayP3);
+        const uint8_t green[3] = {0x10, 0xD0, 0x10};
+        const std::vector<uint8_t> want = ToSrgb(profile, green);
+        ASSERT_FALSE(colour.profile.empty());
+        const std::vector<uint8_t> described = ToSrgb(colour.profile, green);
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(described[k], want[k], 1) << k;
+        TImageComponent back;
+        back.LoadImageFile(file.string());
+        ASSERT_FALSE(back.IO().Aborting);
+        const uint8_t* p = back.ImageBuffer().ScanLine(8) + 8 * 3;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], green[k], 8) << k;
     }
 }
 

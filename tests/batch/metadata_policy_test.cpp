@@ -12,6 +12,7 @@
 
 #include "batch/batch_run.h"
 #include "batch_test_support.h"
+#include "formats/heif.h"
 #include "formats/io_params.h"
 #include "support/test_support.h"
 
@@ -31,7 +32,7 @@ protected:
         test::WriteSolidImage(source_.string(), 40, 30, 0x336699);
         // A camera's EXIF with a position, XMP and IPTC place names, and the photographer.
         const std::string set =
-            " -M'set Exif.Image.Artist Ada' -M'set Exif.GPSInfo.GPSLatitudeRef N'"
+            " -M'set Exif.Image.Artist Ada' -M'set Exif.Photo.ExposureTime 1/250' -M'set Exif.GPSInfo.GPSLatitudeRef N'"
             " -M'set Exif.GPSInfo.GPSLatitude 48/1 51/1 24/1' -M'set Exif.GPSInfo.GPSLongitudeRef E'"
             " -M'set Exif.GPSInfo.GPSLongitude 2/1 21/1 3/1' -M'set Xmp.photoshop.City Paris'"
             " -M'set Xmp.exif.GPSLatitude 48,51.4N' -M'set Xmp.dc.creator Ada'"
@@ -74,38 +75,45 @@ protected:
     fs::path source_;
 };
 
-TEST_F(MetadataPolicyTest, JpegAndPngOutputsKeepWhatThePolicySays) {
+TEST_F(MetadataPolicyTest, EveryOutputThatHoldsMetadataKeepsWhatThePolicySays) {
     struct TCase {
         int32_t policy;
         bool location;  // GPS and place names
         bool rest;      // the photographer, in EXIF, XMP and IPTC
     };
-    for (const int32_t format : {ofJPEG, ofPNG}) {
+    const struct {
+        int32_t format;
+        bool iptc;  // IPTC has a place in JPEG (APP13) and TIFF files only
+    } formats[] = {{ofJPEG, true}, {ofPNG, false}, {ofTIFF, true}, {ofWEBP, false}, {ofAVIF, false}, {ofJXL, false}};
+    for (const auto& f : formats) {
+        if (f.format == ofAVIF && !HaveAvifEncoder()) continue;
         for (const TCase& c : {TCase{mpKeep, true, true}, TCase{mpNoLocation, false, true}, TCase{mpNone, false, false}}) {
-            SCOPED_TRACE(testing::Message() << "format " << format << " policy " << c.policy);
-            const std::string tags = Convert(format, c.policy, scSmall);
-            // A PNG holds EXIF (eXIf) and XMP (iTXt); IPTC has no place there.
+            SCOPED_TRACE(testing::Message() << "format " << f.format << " policy " << c.policy);
+            const std::string tags = Convert(f.format, c.policy, scSmall);
             std::vector<const char*> location = {"Exif.GPSInfo.GPSLatitude", "Exif.Image.GPSTag", "Xmp.photoshop.City",
                                                  "Xmp.exif.GPSLatitude"};
-            std::vector<const char*> rest = {"Exif.Image.Artist", "Xmp.dc.creator"};
-            if (format == ofJPEG) {
+            std::vector<const char*> rest = {"Exif.Image.Artist", "Exif.Photo.ExposureTime", "Xmp.dc.creator"};
+            if (f.iptc) {
                 location.push_back("Iptc.Application2.City");
                 rest.push_back("Iptc.Application2.Byline");
             }
             for (const char* key : location) EXPECT_EQ(tags.find(key) != std::string::npos, c.location) << key << "\n" << tags;
             for (const char* key : rest) EXPECT_EQ(tags.find(key) != std::string::npos, c.rest) << key << "\n" << tags;
+            if (!c.location) {
+                EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
+            }
         }
     }
 }
 
-// Other outputs, and a file that needs nothing but a copy: no position in any of them.
+// A file that needs nothing but a copy, and files held to a size budget: no position in any of them.
 TEST_F(MetadataPolicyTest, NoLocationNeverLeavesAPosition) {
     const struct {
         int32_t format;
         int32_t resize;
         int32_t maxKB;  // a size budget encodes in memory before the file is written
-    } cases[] = {{ofPNG, scSmall, 0},       {ofTIFF, scSmall, 0},   {ofSameAsOriginal, scNoResize, 0},
-                 {ofJPEG, scNoResize, 0},   {ofJPEG, scSmall, 100}, {ofSameAsOriginal, scNoResize, 100}};
+    } cases[] = {{ofSameAsOriginal, scNoResize, 0}, {ofJPEG, scNoResize, 0}, {ofJPEG, scSmall, 100},
+                 {ofSameAsOriginal, scNoResize, 100}, {ofWEBP, scSmall, 100}, {ofJXL, scSmall, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << " budget " << c.maxKB);
         const std::string tags = Convert(c.format, mpNoLocation, c.resize, c.maxKB);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <exiv2/exiv2.hpp>
+
+#include "formats/camera_data.h"
 #include "formats/image_io.h"
 #include "formats/tiff.h"
 #include "jpeg_png_test_util.h"
@@ -286,6 +289,116 @@ TEST_F(TiffWriter, IptcRecordsTravelAsOneLongBlock) {
     auto back = Decode(ReadTiff, f);
     ASSERT_EQ(back->params.IptcInfo.Count(), 1);
     EXPECT_EQ(back->params.IptcInfo.StringItem(0), "a caption");
+}
+
+// The entries of the directory at `offset` of a file we wrote.
+std::vector<TWrittenEntry> SubDirectory(const std::vector<uint8_t>& f, uint32_t offset) {
+    std::vector<TWrittenEntry> entries;
+    if (offset + 2 > f.size()) return entries;
+    const uint16_t n = LoadLE16(&f[offset]);
+    if (offset + 2 + 12u * n + 4 > f.size()) return entries;
+    for (uint16_t i = 0; i < n; ++i) {
+        const uint8_t* p = &f[offset + 2 + 12u * i];
+        entries.push_back({LoadLE16(p), LoadLE16(p + 2), LoadLE32(p + 4), LoadLE32(p + 8)});
+    }
+    return entries;
+}
+
+// A big-endian EXIF block (as many cameras write it) comes out in the file's own little-endian
+// directories, with the profile and XMP as their tags; nothing outside the kept fields follows.
+TEST_F(TiffWriter, KeptCameraDataGoesIntoTheFilesOwnDirectories) {
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Artist"] = "Ada";
+    exif["Exif.Image.Orientation"] = uint16_t{6};  // the page's own orientation handling decides
+    exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+    exif["Exif.Photo.ISOSpeedRatings"] = uint16_t{200};
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 24/1";
+    Exiv2::Blob block;
+    Exiv2::ExifParser::encode(block, Exiv2::bigEndian, exif);
+    ASSERT_EQ(block[0], 'M');
+    const std::vector<uint8_t> icc(300, 7);
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+
+    auto image = Gradient(8, 4);
+    TIOParamsVals params;
+    AddExifMarker(params.JpegMarkers, block);
+    AddXmpMarker(params.JpegMarkers, xmp);
+    AddIccMarkers(params.JpegMarkers, icc);
+    const auto f = Write(*image, params);
+    const TWrittenFile w = ParseDirectory(f);
+    for (size_t i = 1; i < w.entries.size(); ++i) EXPECT_LT(w.entries[i - 1].tag, w.entries[i].tag);
+    EXPECT_EQ(w.Find(ttOrientation), nullptr);
+    const TWrittenEntry* artist = w.Find(315);
+    ASSERT_NE(artist, nullptr);
+    EXPECT_EQ(artist->count, 4u);  // "Ada" and its zero byte, inline
+    EXPECT_EQ(artist->value, 'A' | ('d' << 8) | ('a' << 16));
+    const TWrittenEntry* profile = w.Find(ttIccProfile);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->type, tfUndefined);
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + profile->value, f.begin() + profile->value + profile->count), icc);
+    const TWrittenEntry* packet = w.Find(ttXmp);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->type, tfByte);
+    EXPECT_EQ(std::string(f.begin() + packet->value, f.begin() + packet->value + packet->count), xmp);
+
+    ASSERT_NE(w.Find(ttExifIfd), nullptr);
+    const std::vector<TWrittenEntry> photo = SubDirectory(f, w.Find(ttExifIfd)->value);
+    ASSERT_EQ(photo.size(), 2u);
+    EXPECT_EQ(photo[0].tag, 0x829A);  // ExposureTime, 1/250 in this file's byte order
+    EXPECT_EQ(LoadLE32(&f[photo[0].value]), 1u);
+    EXPECT_EQ(LoadLE32(&f[photo[0].value + 4]), 250u);
+    EXPECT_EQ(photo[1].tag, 0x8827);  // ISO, inline
+    EXPECT_EQ(photo[1].value & 0xFFFF, 200u);
+    ASSERT_NE(w.Find(ttGpsIfd), nullptr);
+    const std::vector<TWrittenEntry> gps = SubDirectory(f, w.Find(ttGpsIfd)->value);
+    ASSERT_EQ(gps.size(), 1u);
+    EXPECT_EQ(gps[0].count, 3u);
+    EXPECT_EQ(LoadLE32(&f[gps[0].value + 8]), 51u);
+
+    auto back = Decode(ReadTiff, f);
+    ASSERT_FALSE(back->aborting);
+    EXPECT_EQ(MaxPixelDiff(*back->image, *image), 0);
+
+    // A black-and-white page keeps the camera data but not the RGB profile.
+    params.BitsPerSample = params.SamplesPerPixel = 1;
+    const TWrittenFile bilevel = ParseDirectory(Write(*Bilevel(), params));
+    EXPECT_EQ(bilevel.Find(ttIccProfile), nullptr);
+    EXPECT_NE(bilevel.Find(ttXmp), nullptr);
+    EXPECT_NE(bilevel.Find(ttExifIfd), nullptr);
+}
+
+// A crafted block whose entries all share one large value does not multiply it in the file.
+TEST_F(TiffWriter, SharedExifValuesAreNotMultiplied) {
+    constexpr uint16_t kEntries = 200;
+    constexpr uint32_t kValueSize = 60000;
+    std::vector<uint8_t> block(8 + 18 + 2 + 12 * kEntries + 4, 0);
+    block[0] = block[1] = 'I';
+    StoreLE16(&block[2], 42);
+    StoreLE32(&block[4], 8);
+    StoreLE16(&block[8], 1);  // IFD0: only the link to the Exif directory
+    StoreLE16(&block[10], ttExifIfd);
+    StoreLE16(&block[12], tfLong);
+    StoreLE32(&block[14], 1);
+    StoreLE32(&block[18], 26);
+    StoreLE16(&block[26], kEntries);
+    const auto value = static_cast<uint32_t>(block.size());
+    for (uint16_t i = 0; i < kEntries; ++i) {
+        uint8_t* e = &block[28 + 12u * i];
+        StoreLE16(e, static_cast<uint16_t>(0xA500 + i));
+        StoreLE16(e + 2, tfUndefined);
+        StoreLE32(e + 4, kValueSize);
+        StoreLE32(e + 8, value);
+    }
+    block.resize(block.size() + kValueSize, 0x55);
+
+    auto image = Gradient(8, 4);
+    TIOParamsVals params;
+    AddExifMarker(params.JpegMarkers, block);
+    ASSERT_EQ(params.JpegMarkers.Count(), 1);
+    const auto f = Write(*image, params);
+    EXPECT_LT(f.size(), 2 * block.size());
+    auto back = Decode(ReadTiff, f);
+    EXPECT_FALSE(back->aborting);
 }
 
 TEST_F(TiffWriter, ShortWriteLeavesNoDirectory) {
