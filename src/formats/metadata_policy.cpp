@@ -88,6 +88,9 @@ void ApplyMetadataPolicy(TIOParamsVals& params, int32_t policy) {
     if (policy == mpNone) {
         params.IptcInfo.Clear();
         params.IptcInfo.SetModified(false);  // nothing to write: its marker is gone
+        // The free-text fields other formats carry from the source are comments too.
+        params.GifComments.clear();
+        params.TiffImageDescription.clear();
     } else {
         // A changed list is written afresh as the APP13 marker by the save.
         RemoveIptcLocation(params.IptcInfo);

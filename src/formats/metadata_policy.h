@@ -15,7 +15,7 @@ class TIOParamsVals;
 enum TMetadataPolicy : int32_t {
     mpKeep = 0,        // as read
     mpNoLocation = 1,  // without the GPS data and the place names
-    mpNone = 2,        // no EXIF, XMP, IPTC or comments
+    mpNone = 2,        // no EXIF, XMP, IPTC, comments or TIFF image description
 };
 
 // Applies `policy` to the metadata a write carries: the JPEG markers and the IPTC records.

@@ -138,9 +138,16 @@ TEST(MetadataPolicy, UnreadableBlocksAreDroppedWhenTheLocationMustGo) {
     EXPECT_EQ(params.JpegMarkers[0].Data, icc);
     // "None" keeps the colour profile too.
     none.JpegMarkers.Add(0xFE, icc);
+    // The free text GIF and TIFF files carry goes with "none"; a TIFF's page name is not about the photo.
+    none.GifComments = {"Taken at 48.85N 2.35E"};
+    none.TiffImageDescription = "Holiday at home, 12 Rue X";
+    none.TiffPageName = "page 1";
     ApplyMetadataPolicy(none, mpNone);
     ASSERT_EQ(none.JpegMarkers.Count(), 1);
     EXPECT_EQ(none.JpegMarkers[0].Code, 0xE2);
+    EXPECT_TRUE(none.GifComments.empty());
+    EXPECT_TRUE(none.TiffImageDescription.empty());
+    EXPECT_EQ(none.TiffPageName, "page 1");
 }
 
 }  // namespace
