@@ -52,6 +52,7 @@ TCameraData KeptCameraData(const TJpegMarkerList& markers) {
     const auto end = std::find(xmp.begin(), xmp.end(), uint8_t{0});
     kept.Xmp = std::string_view(reinterpret_cast<const char*>(xmp.data()), static_cast<size_t>(end - xmp.begin()));
     kept.Icc = JpegIccProfile(markers);
+    if (!IsRgbProfile(kept.Icc)) kept.Icc.clear();  // a CMYK or gray JPEG's profile: not our pixels
     return kept;
 }
 
@@ -78,6 +79,7 @@ void AddXmpMarker(TJpegMarkerList& markers, std::string_view packet) {
 }
 
 void AddIccMarkers(TJpegMarkerList& markers, std::span<const uint8_t> profile) {
+    if (!IsRgbProfile(profile)) return;  // the pictures read here are RGB once decoded
     constexpr size_t kChunk = kMaxMarkerData - kIccSignature.size() - 2;
     const size_t count = (profile.size() + kChunk - 1) / kChunk;
     if (count == 0 || count > 255) return;

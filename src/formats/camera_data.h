@@ -18,7 +18,7 @@ class TJpegMarkerList;
 struct TCameraData {
     std::span<const uint8_t> Exif;  // the EXIF TIFF structure, without "Exif\0\0"
     std::string_view Xmp;           // the XMP packet, up to its first zero byte
-    std::vector<uint8_t> Icc;       // the ICC profile; empty when there is none or it is incomplete
+    std::vector<uint8_t> Icc;       // the RGB ICC profile; empty when there is none, it is incomplete or not RGB
 };
 
 TCameraData KeptCameraData(const TJpegMarkerList& markers);
@@ -33,7 +33,7 @@ void AddExifMarker(TJpegMarkerList& markers, std::span<const uint8_t> exif);
 void AddOffsetExifMarker(TJpegMarkerList& markers, std::span<const uint8_t> block);
 // Adds an XMP packet; one too long for a marker is left out.
 void AddXmpMarker(TJpegMarkerList& markers, std::string_view packet);
-// Adds an ICC profile as the APP2 chunks that hold it (up to 255 of them).
+// Adds an RGB ICC profile as the APP2 chunks that hold it (up to 255 of them); others are left out.
 void AddIccMarkers(TJpegMarkerList& markers, std::span<const uint8_t> profile);
 
 }  // namespace luma

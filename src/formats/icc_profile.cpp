@@ -101,6 +101,11 @@ std::vector<uint8_t> RgbProfileFromPrimaries(const TPrimaries& p, bool linear,
     return bytes;
 }
 
+bool IsRgbProfile(std::span<const uint8_t> profile) {
+    // The data colour space sits at bytes 16..19 of the 128-byte header.
+    return profile.size() >= 128 && std::memcmp(profile.data() + 16, "RGB ", 4) == 0;
+}
+
 bool IsSrgbProfile(std::span<const uint8_t> profile) {
     return IccProfileName(profile).find("sRGB") != std::string::npos;
 }

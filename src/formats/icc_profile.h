@@ -32,6 +32,10 @@ struct TPrimaries {
 std::vector<uint8_t> RgbProfileFromPrimaries(const TPrimaries& primaries, bool linear,
                                              const std::string& description);
 
+// Whether the profile's header says it describes RGB samples: the only kind the pictures read here
+// have once decoded, so the only kind worth carrying to an output.
+bool IsRgbProfile(std::span<const uint8_t> profile);
+
 // Whether the profile describes sRGB (by its description), so that the pixels need no change.
 bool IsSrgbProfile(std::span<const uint8_t> profile);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,13 +98,19 @@ TEST(CameraData, EveryFormatBringsTheProfileExifAndXmpOfItsFile) {
 }
 
 TEST(CameraData, MarkersCarryLargeProfilesAndRefuseBlocksThatCannotBeMarkers) {
-    // A profile larger than one marker is split and put together again.
+    // A profile larger than one marker is split and put together again; only RGB profiles
+    // describe the decoded pictures, so a gray or CMYK one is left out.
     std::vector<uint8_t> big(200000);
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    std::memcpy(big.data() + 16, "RGB ", 4);
     TJpegMarkerList markers;
     AddIccMarkers(markers, big);
     EXPECT_EQ(markers.Count(), 4);
     EXPECT_EQ(KeptCameraData(markers).Icc, big);
+    std::memcpy(big.data() + 16, "GRAY", 4);
+    TJpegMarkerList gray;
+    AddIccMarkers(gray, big);
+    EXPECT_TRUE(gray.Empty());
 
     // EXIF must be a TIFF structure (with or without its signature) that fits one marker.
     TJpegMarkerList exif;

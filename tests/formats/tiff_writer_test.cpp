@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -316,7 +317,8 @@ TEST_F(TiffWriter, KeptCameraDataGoesIntoTheFilesOwnDirectories) {
     Exiv2::Blob block;
     Exiv2::ExifParser::encode(block, Exiv2::bigEndian, exif);
     ASSERT_EQ(block[0], 'M');
-    const std::vector<uint8_t> icc(300, 7);
+    std::vector<uint8_t> icc(300, 7);
+    std::memcpy(icc.data() + 16, "RGB ", 4);  // an RGB profile, as far as its header says
     const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
 
     auto image = Gradient(8, 4);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ TBytes Chunk(WebPDemuxer* demux, const char* fourcc) {
 TEST(WebpCameraData, ChunksAndFlagsSayWhatTheFileHolds) {
     const TBytes exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
-    const TBytes icc(200, 9);
+    TBytes icc(200, 9);
+    std::memcpy(icc.data() + 16, "RGB ", 4);  // an RGB profile, as far as its header says
     const struct {
         bool alpha;
         bool withIcc;
