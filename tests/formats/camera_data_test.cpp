@@ -9,11 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "formats/heif.h"
+#include "formats/heif_lib.h"
 #include "formats/icc_profile.h"
 #include "formats/image_io.h"
 #include "formats/jpeg_exif.h"
+#include "support/orientation_fixture.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -94,6 +98,64 @@ TEST(CameraData, EveryFormatBringsTheProfileExifAndXmpOfItsFile) {
             ASSERT_FALSE(kept.Exif.empty());
             EXPECT_EQ(ReadExifOrientation(kept.Exif), peer.orientation);
         }
+    }
+}
+
+// A phone's HEIF: the picture stored as the sensor saw it, turned by the file's own rotation
+// property (which libheif applies as it decodes), and the EXIF orientation in step with it. The
+// picture comes out upright once, not turned a second time by the EXIF, and the tag says 1.
+TEST(CameraData, HeifThatTurnsItselfIsNotTurnedAgainByItsExif) {
+    if (!HaveAvifEncoder()) GTEST_SKIP() << "libheif has no AV1 encoder here";
+    constexpr int32_t kWidth = 30, kHeight = 40;  // upright
+    TImageBuffer stored;
+    test::MakeStoredPicture(stored, 6, kWidth, kHeight, [](int32_t x, int32_t y) { return test::Quadrants(x, y, kWidth, kHeight); });
+
+    heif_image* rawImage = nullptr;
+    ASSERT_EQ(heif_image_create(stored.Width(), stored.Height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage).code,
+              heif_error_Ok);
+    const heiflib::TImagePtr image(rawImage);
+    ASSERT_EQ(heif_image_add_plane(image.get(), heif_channel_interleaved, stored.Width(), stored.Height(), 8).code, heif_error_Ok);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    for (int32_t y = 0; y < stored.Height(); ++y) {
+        for (int32_t x = 0; x < stored.Width(); ++x) {
+            const TRGB c = stored.PixelRGB(x, y);
+            uint8_t* p = plane + static_cast<ptrdiff_t>(y) * stride + 3 * x;
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    }
+    const heiflib::TContextPtr context(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    ASSERT_EQ(heif_context_get_encoder_for_format(context.get(), heif_compression_AV1, &rawEncoder).code, heif_error_Ok);
+    const heiflib::TEncoderPtr encoder(rawEncoder);
+    heif_encoder_set_lossless(encoder.get(), 1);
+    const heiflib::TEncodingOptionsPtr options(heif_encoding_options_alloc());
+    options->image_orientation = heif_orientation_rotate_90_cw;  // written as the file's irot property
+    heif_image_handle* rawHandle = nullptr;
+    ASSERT_EQ(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle).code, heif_error_Ok);
+    const heiflib::THandlePtr handle(rawHandle);
+    const std::vector<uint8_t> exif = test::ExifTiffBlock(6, false);
+    ASSERT_EQ(heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(), static_cast<int>(exif.size())).code,
+              heif_error_Ok);
+    test::TempDir dir;
+    const fs::path file = dir.path() / "phone.avif";
+    ASSERT_EQ(heif_context_write_to_file(context.get(), file.string().c_str()).code, heif_error_Ok);
+
+    TImageIO io;
+    io.LoadFromFile(file.string());
+    ASSERT_FALSE(io.Aborting) << io.Failure.Text();
+    EXPECT_EQ(io.Params().ExifOrientation, 1);
+    EXPECT_EQ(ReadExifOrientation(KeptExif(io.Params().JpegMarkers)), 1);
+    ASSERT_EQ(io.Image().Width(), kWidth);
+    ASSERT_EQ(io.Image().Height(), kHeight);
+    for (const auto& [x, y] : {std::pair{3, 3}, std::pair{kWidth - 4, 3}, std::pair{3, kHeight - 4}, std::pair{kWidth - 4, kHeight - 4}}) {
+        const TRGB want = test::Quadrants(x, y, kWidth, kHeight);
+        const TRGB got = io.Image().PixelRGB(x, y);
+        EXPECT_NEAR(got.r, want.r, 8) << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, 8) << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, 8) << x << "," << y;
     }
 }
 
