@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -203,7 +204,11 @@ TFileOutcome ConvertFile(const TImgSettings& s, const TPlannedFile& file, const 
         if (!resized) ResizeToSizeBox(work, s);
         checkStop();
     }
-    if (ConvertProfileForOutput(work, s)) sink.Log("  Colour profile converted to sRGB (the output format cannot carry it)");
+    if (ConvertProfileForOutput(work, s)) {
+        sink.Log("  Colour profile converted to sRGB (the output format cannot carry it)");
+    } else if (const std::optional<std::string> carried = CarriedProfile(work, s)) {
+        sink.Log("  Colour profile kept" + (carried->empty() ? std::string() : " (" + *carried + ")"));
+    }
     if (s.ImgColors != ccNoChange) {
         sink.Report("  Changing Color Depth...");
         progress.Begin(TFileStage::Reduce);

@@ -6,6 +6,7 @@
 
 #include "batch/fitted_size.h"
 #include "formats/byte_io.h"
+#include "formats/camera_data.h"
 #include "formats/icc_profile.h"
 #include "formats/image_component.h"
 #include "formats/image_io.h"
@@ -48,9 +49,24 @@ bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s) {
     return true;
 }
 
+namespace {
+
+bool CarriesProfile(const TImgSettings& s) {
+    // A kept format is the source's own, which held the profile.
+    return s.ImgFormat != ofGIF && s.ImgFormat != ofBMP && s.ImgFormat != ofPCX;
+}
+
+}  // namespace
+
+std::optional<std::string> CarriedProfile(const TImageComponent& image, const TImgSettings& s) {
+    if (!CarriesProfile(s)) return std::nullopt;
+    const std::vector<uint8_t> profile = KeptCameraData(image.Params().JpegMarkers).Icc;
+    if (profile.empty() || IsSrgbProfile(profile)) return std::nullopt;
+    return IccProfileName(profile);
+}
+
 bool ConvertProfileForOutput(TImageComponent& image, const TImgSettings& s) {
-    // Every other output carries the profile (a kept format is the source's own, which held it).
-    if (s.ImgFormat != ofGIF && s.ImgFormat != ofBMP && s.ImgFormat != ofPCX) return false;
+    if (CarriesProfile(s)) return false;
     const std::vector<uint8_t> profile = JpegIccProfile(image.Params().JpegMarkers);
     if (profile.empty() || !ConvertToSrgb(image.ImageBuffer(), profile)) return false;
     return true;

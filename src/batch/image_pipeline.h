@@ -40,6 +40,10 @@ bool ResizeToSizeBox(TImageComponent& image, const TImgSettings& s);
 // pixels were converted (the caller logs it); outputs that carry the profile keep it unchanged.
 bool ConvertProfileForOutput(TImageComponent& image, const TImgSettings& s);
 
+// The description of the profile other than sRGB that the output carries with the picture (empty
+// when lcms2 finds none in it), or nothing when the output carries no such profile.
+std::optional<std::string> CarriedProfile(const TImageComponent& image, const TImgSettings& s);
+
 // Applies the preset's colour-depth choice; false when it asks for no change.
 bool ApplyColorDepth(TImageComponent& image, const TImgSettings& s);
 

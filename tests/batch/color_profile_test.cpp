@@ -1,6 +1,6 @@
 // A photo described by a wide-gamut profile keeps its colours: GIF outputs (which cannot carry the
-// profile) get their pixels converted to sRGB, and the log says so; JPEG, PNG, TIFF, WebP, AVIF and
-// JPEG XL outputs keep the pixels and carry the profile.
+// profile) get their pixels converted to sRGB; JPEG, PNG, TIFF, WebP, AVIF and JPEG XL outputs keep the
+// pixels and carry the profile; the log says which.
 
 #include "formats/icc_profile.h"
 
@@ -145,9 +145,15 @@ TEST(ColorProfile, GifGetsSrgbPixelsEveryOtherOutputKeepsTheProfile) {
         test::TRecordingView view;
         TBatchRun run(view);
         ASSERT_TRUE(run.Run(s, {source.string()}).Started);
-        bool logged = false;
-        for (const std::string& line : view.log) logged = logged || line.find("converted to sRGB") != std::string::npos;
-        EXPECT_EQ(logged, c.check == ckConverted);
+        // The log says which: converted, or kept with the profile's name.
+        bool converted = false;
+        bool carried = false;
+        for (const std::string& line : view.log) {
+            converted = converted || line.find("converted to sRGB") != std::string::npos;
+            carried = carried || line.find("Colour profile kept (" + IccProfileName(profile) + ")") != std::string::npos;
+        }
+        EXPECT_EQ(converted, c.check == ckConverted);
+        EXPECT_EQ(carried, c.check != ckConverted);
 
         const fs::path written = fs::path(s.OutFolderName) / c.name;
         TImageComponent out;
