@@ -4,10 +4,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ftp/ftp_session.h"
 
@@ -18,37 +20,64 @@ namespace {
 constexpr auto kDestructorGrace = std::chrono::milliseconds(250);
 constexpr auto kExitGrace = std::chrono::seconds(3);
 
-// Workers still finishing after their control went away. At program exit they get a few seconds
-// to end (each is aborting, and its QUIT waits at most a second) so that none is still inside
-// libcurl while the process tears down. Each worker holds the count itself, so one that takes
-// longer still finds it there.
-struct TWorkerCount {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int running = 0;
-
-    void Ended() {
-        std::lock_guard lock(mutex);
-        --running;
-        ended.notify_all();
-    }
-};
-
-class TRunningWorkers {
+// The worker threads. One whose control went away may still be finishing; at program exit each
+// gets a few seconds to end (it is aborting, and its QUIT waits at most a second) so that none is
+// still inside libcurl while the process tears down. A worker that has ended is joined, not just
+// counted: its thread-local state (the TLS library's among it) is freed as the thread exits, which
+// must be over before the libraries' own exit handlers free what it points to. Ended threads are
+// joined as new ones start, so a long session does not keep their stacks.
+class TWorkerThreads {
 public:
-    static std::shared_ptr<TWorkerCount> Started() {
-        static TRunningWorkers workers;
-        std::lock_guard lock(workers.count_->mutex);
-        ++workers.count_->running;
-        return workers.count_;
-    }
-    ~TRunningWorkers() {
-        std::unique_lock lock(count_->mutex);
-        count_->ended.wait_for(lock, kExitGrace, [&] { return count_->running == 0; });
+    static void Start(std::function<void()> work) { Instance().Launch(std::move(work)); }
+
+    ~TWorkerThreads() {
+        std::unique_lock lock(state_->mutex);
+        state_->ended.wait_for(lock, kExitGrace, [&] { return state_->running == 0; });
+        for (TWorker& worker : workers_) {
+            if (*worker.done)
+                worker.thread.join();
+            else
+                worker.thread.detach();  // stuck past the grace: left to the process's end
+        }
     }
 
 private:
-    std::shared_ptr<TWorkerCount> count_ = std::make_shared<TWorkerCount>();
+    struct TState {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int running = 0;
+    };
+    struct TWorker {
+        std::thread thread;
+        std::shared_ptr<bool> done;  // set under the state's mutex as the work returns
+    };
+
+    static TWorkerThreads& Instance() {
+        static TWorkerThreads threads;
+        return threads;
+    }
+
+    void Launch(std::function<void()> work) {
+        std::lock_guard lock(state_->mutex);
+        std::erase_if(workers_, [](TWorker& worker) {
+            if (!*worker.done) return false;
+            worker.thread.join();  // past its work: only the thread's own exit is left
+            return true;
+        });
+        auto done = std::make_shared<bool>(false);
+        ++state_->running;
+        workers_.push_back({std::thread([work = std::move(work), state = state_, done] {
+                                work();
+                                std::lock_guard ended(state->mutex);
+                                *done = true;
+                                --state->running;
+                                state->ended.notify_all();
+                            }),
+                            done});
+    }
+
+    std::shared_ptr<TState> state_ = std::make_shared<TState>();
+    std::vector<TWorker> workers_;
 };
 
 bool SameSettings(const TFtpSessionSettings& a, const TFtpSessionSettings& b) {
@@ -233,10 +262,7 @@ TFtpControl::TFtpControl(TFtpDispatcher dispatcher)
     shared_->dispatcher = std::move(dispatcher);
     shared_->control = this;
     shared_->alive = alive_;
-    std::thread([shared = shared_, count = TRunningWorkers::Started()] {
-        shared->Work();
-        count->Ended();
-    }).detach();
+    TWorkerThreads::Start([shared = shared_] { shared->Work(); });
 }
 
 TFtpControl::~TFtpControl() {
