@@ -110,12 +110,13 @@ std::optional<std::vector<uint8_t>> RawProfile(std::span<const uint8_t> file, st
             text = std::string(inflated->begin(), inflated->end());
         return true;
     });
-    ForEachPngChunk(file, "tEXt", [&](std::span<const uint8_t> chunk) {
-        const std::optional<std::span<const uint8_t>> rest = AfterKeyword(chunk, keyword);
-        if (!rest || text) return text.has_value();
-        text = std::string(rest->begin(), rest->end());
-        return true;
-    });
+    if (!text) {
+        ForEachPngChunk(file, "tEXt", [&](std::span<const uint8_t> chunk) {
+            const std::optional<std::span<const uint8_t>> rest = AfterKeyword(chunk, keyword);
+            if (rest) text = std::string(rest->begin(), rest->end());
+            return rest.has_value();
+        });
+    }
     if (!text) return std::nullopt;
     // The name line, then the length line.
     const size_t nameEnd = text->find('\n', text->find_first_not_of('\n'));
